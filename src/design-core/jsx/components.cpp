@@ -85,6 +85,7 @@ std::string icon_file_name(std::string_view name) {
 void Interp::render_native_into(const Native& nat, const V& props, uint32_t depth, std::vector<Html>& out) {
     V children = get(props, "children");
     switch (nat.kind) {
+    case NativeKind::Class: unsupported("class " + nat.name); return;
     case NativeKind::Provider:
         context_stack.emplace_back(nat.number, get(props, "value"));
         render_into(children, depth + 1, out);

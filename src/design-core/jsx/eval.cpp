@@ -1,10 +1,13 @@
-// Statements and expressions. Close to ECMAScript (ECMA-262 §14, §13) but smaller: nothing throws, an
-// unsupported construct gives `Undefined` or does nothing, and every run meets its bounds.
+// Statements and expressions. Close to ECMAScript (ECMA-262 §14, §13) but smaller: a thrown value reaches the
+// nearest catch, a construct the evaluator does not run ends the conversion where its value is used, and
+// every run meets its bounds.
 
 #include <algorithm>
 #include <cmath>
 
+#include "design-core/jsx/calls.h"
 #include "design-core/jsx/interp.h"
+#include "design-core/jsx/methods.h"
 #include "design-core/jsx/regexp.h"
 #include "design-core/jsx/text.h"
 
@@ -130,6 +133,32 @@ ExecOutcome Interp::exec(const Node& n, const Scope& scope) {
         }
         return normal();
     }
+    case Kind::DoWhileStatement: {
+        // The body first, then the test (ECMA-262 §14.7.2).
+        for (uint32_t i = 0;; ++i) {
+            if (i == limits.max_loop_iterations) {
+                budget.met(Bound::Loop);
+                break;
+            }
+            if (!step()) break;
+            bool stop = false;
+            ExecOutcome r = n.a ? exec_loop_body(*n.a, scope, stop) : normal();
+            if (r.kind == Completion::Return) return r;
+            if (stop || !n.b || !truthy(eval(*n.b, scope))) break;
+        }
+        return normal();
+    }
+    case Kind::ThrowStatement: {
+        V thrown = n.a ? eval(*n.a, scope) : V();
+        if (!failing()) {
+            site = &n;
+            throw_value(std::move(thrown));
+        }
+        return returned();
+    }
+    case Kind::ClassDeclaration:
+        if (n.a) scope.define(n.a->str, native_value(NativeKind::Class, std::string(n.a->str)));
+        return normal();
     case Kind::ForInStatement:
     case Kind::ForOfStatement: return exec_for_each(n, scope);
     case Kind::SwitchStatement: return exec_switch(n, scope);
@@ -139,13 +168,23 @@ ExecOutcome Interp::exec(const Node& n, const Scope& scope) {
             Scope inner = heap.scope(&scope);
             r = exec_block(n.a->list, inner);
         }
+        // A thrown value goes to the catch clause; a failure that ends the conversion passes it by.
+        if (failing() && failure->catchable && n.b) {
+            V thrown = take_failure()->value;
+            Scope handler = heap.scope(&scope);
+            if (n.b->a) bind(*n.b->a, std::move(thrown), handler);
+            r = n.b->b ? exec_block(n.b->b->list, handler) : normal();
+        }
         if (n.c) {
+            // The finalizer runs with the failure set aside, which then goes on unless the finalizer threw.
+            std::optional<Failure> pending = take_failure();
             Scope fin = heap.scope(&scope);
             exec_block(n.c->list, fin);
+            restore_failure(std::move(pending));
         }
         return r;
     }
-    default: return normal();  // do-while, throw, classes, type declarations and the rest do nothing
+    default: return normal();  // type declarations and the rest do nothing
     }
 }
 
@@ -167,6 +206,8 @@ ExecOutcome Interp::exec_for_each(const Node& n, const Scope& scope) {
             for (auto& c : characters(right.as_str())) items.push_back(s(std::move(c)));
         } else if (right.is(V::Tag::Arr)) {
             items = right.as_arr().items;
+        } else if (is_native(right, NativeKind::Map) || is_native(right, NativeKind::Set)) {
+            items = spread_items(right);
         }
     } else if (right.is(V::Tag::Arr)) {
         for (size_t i = 0; i < right.as_arr().items.size(); ++i) items.push_back(s(std::to_string(i)));
@@ -268,7 +309,17 @@ V Interp::eval(const Node& n, const Scope& scope) {
     case Kind::Literal: return literal_value(n);
     case Kind::TemplateLiteral: return s(template_text(n, scope));
     case Kind::TaggedTemplateExpression: return n.b ? s(template_text(*n.b, scope)) : V();
-    case Kind::Identifier: return scope.get(n.str).value_or(V());
+    case Kind::Identifier: {
+        if (auto found = scope.get(n.str)) return std::move(*found);
+        site = &n;
+        unbound(n.str);
+        return V();
+    }
+    case Kind::ThisExpression:
+        site = &n;
+        unsupported("this");
+        return V();
+    case Kind::ClassExpression: return native_value(NativeKind::Class, n.a ? std::string(n.a->str) : std::string());
     case Kind::ArrayExpression: return eval_array(n, scope);
     case Kind::ObjectExpression: return eval_object(n, scope);
     case Kind::ArrowFunctionExpression:
@@ -299,7 +350,12 @@ V Interp::eval(const Node& n, const Scope& scope) {
         return last;
     }
     case Kind::CallExpression: return call_expr(n, scope);
-    case Kind::ChainExpression:
+    case Kind::ChainExpression: {
+        ++chain_;
+        V value = n.a ? eval(*n.a, scope) : V();
+        --chain_;
+        return value;
+    }
     case Kind::AwaitExpression:
     case Kind::TSAsExpression:
     case Kind::TSSatisfiesExpression:
@@ -358,14 +414,36 @@ V Interp::eval_object(const Node& n, const Scope& scope) {
 }
 
 V Interp::eval_update(const Node& n, const Scope& scope) {
-    if (!n.a || n.a->kind != Kind::Identifier) return V();
-    double old = to_num(scope.get(n.a->str).value_or(V()));
+    if (!n.a) return V();
+    if (n.a->kind == Kind::MemberExpression) {
+        // counts[key]++: the member read, its number stepped and stored back.
+        const Node& target = *n.a;
+        if (!target.b || target.b->kind == Kind::PrivateIdentifier) return V();
+        V object = target.a ? eval(*target.a, scope) : V();
+        std::string key = target.has(flag::computed) ? to_string(eval(*target.b, scope)) : std::string(target.b->str);
+        double old = to_num(get_member(object, key));
+        double updated = n.op == Op::Inc ? old + 1 : old - 1;
+        set_prop(object, key, V::num(updated));
+        return V::num(n.has(flag::prefix) ? updated : old);
+    }
+    if (n.a->kind != Kind::Identifier) return V();
+    std::optional<V> current = scope.get(n.a->str);
+    if (!current) {
+        site = n.a;
+        unbound(n.a->str);
+        return V();
+    }
+    double old = to_num(*current);
     double updated = n.op == Op::Inc ? old + 1 : old - 1;
     scope.assign(n.a->str, V::num(updated));
     return V::num(n.has(flag::prefix) ? updated : old);
 }
 
 V Interp::eval_unary(const Node& n, const Scope& scope) {
+    // typeof of a name that is bound nowhere is "undefined", without an error.
+    if (n.op == Op::TypeOf && n.a && n.a->kind == Kind::Identifier && !scope.get(n.a->str)) return s("undefined");
+    // delete of a plain name reads nothing (and removes nothing).
+    if (n.op == Op::Delete && n.a && n.a->kind == Kind::Identifier) return V();
     V v = n.a ? eval(*n.a, scope) : V();
     switch (n.op) {
     case Op::Plus: return V::num(to_num(v));
@@ -380,9 +458,29 @@ V Interp::eval_unary(const Node& n, const Scope& scope) {
 V Interp::eval_new(const Node& n, const Scope& scope) {
     V callee = n.a ? eval(*n.a, scope) : V();
     std::vector<V> arguments = args(n.list, scope);
+    if (failing()) return V();
+    site = &n;
     if (callee.is(V::Tag::Native) && callee.as_native().kind == NativeKind::Builtin) {
         const std::string& name = callee.as_native().name;
-        if (name == "Map" || name == "Set") return arr(arguments.empty() ? std::vector<V>{} : spread_items(arguments[0]));
+        if (name == "Map" || name == "Set") {
+            bool is_map = name == "Map";
+            V made = native_value(is_map ? NativeKind::Map : NativeKind::Set, "");
+            made.as_native().a = arr({});
+            if (is_map) made.as_native().b = arr({});
+            if (!made.as_native().a.is(V::Tag::Arr) || (is_map && !made.as_native().b.is(V::Tag::Arr))) return V();
+            if (!arguments.empty() && !arguments[0].is_nullish())
+                for (const V& item : spread_items(arguments[0])) {
+                    if (spent()) break;
+                    if (is_map) map_method(made, "set", {get(item, "0"), get(item, "1")});
+                    else map_method(made, "add", {item});
+                }
+            return made;
+        }
+        if (name == "Date") return make_date(arguments);
+    }
+    if (!callee.is(V::Tag::Fun) && !callee.is(V::Tag::Native)) {
+        throw_error("TypeError", (n.a ? callee_text(*n.a) : std::string("(intermediate value)")) + " is not a constructor");
+        return V();
     }
     return call(callee, std::move(arguments), nullptr);
 }
@@ -420,6 +518,14 @@ V Interp::member(const Node& n, const Scope& scope) {
     V object = n.a ? eval(*n.a, scope) : V();
     if (!n.b || n.b->kind == Kind::PrivateIdentifier) return V();
     std::string key = n.has(flag::computed) ? to_string(eval(*n.b, scope)) : std::string(n.b->str);
+    if (object.is_nullish() && !n.has(flag::optional) && chain_ == 0 && !failing()) {
+        // Reading a member of undefined or null is a TypeError (optional chains answer undefined).
+        site = &n;
+        throw_error("TypeError", "Cannot read properties of " + std::string(object.is(V::Tag::Null) ? "null" : "undefined") +
+                                     " (reading '" + key + "')");
+        return V();
+    }
+    site = &n;
     return get_member(object, key);
 }
 
@@ -428,28 +534,27 @@ V Interp::get_member(const V& receiver, std::string_view name) {
     case V::Tag::Undefined:
     case V::Tag::Null: return V();
     case V::Tag::Bool:
-    case V::Tag::Num: return method_value(receiver, name);
+    case V::Tag::Num: return js_method(receiver, name) ? method_value(receiver, name) : V();
     case V::Tag::Str: {
         if (name == "length") return V::num(static_cast<double>(string_units(receiver)));
         if (name == "src") return receiver;
         if (auto index = array_index(name)) return character_at(receiver, *index);
-        return method_value(receiver, name);
+        return js_method(receiver, name) ? method_value(receiver, name) : V();
     }
     case V::Tag::Arr: {
         if (name == "length" || array_index(name)) return get(receiver, name);
         for (const auto& [n, v] : receiver.as_arr().named)
             if (n == name) return v;
-        return method_value(receiver, name);
+        return js_method(receiver, name) ? method_value(receiver, name) : V();
     }
     case V::Tag::Obj: {
         for (auto it = receiver.as_obj().entries.rbegin(); it != receiver.as_obj().entries.rend(); ++it)
             if (it->first == name) return it->second;
-        if (name == "toString" || name == "hasOwnProperty") return method_value(receiver, name);
-        return V();
+        return js_method(receiver, name) ? method_value(receiver, name) : V();
     }
     case V::Tag::Fun:
         if (name == "name" || name == "displayName") return V();
-        return method_value(receiver, name);
+        return js_method(receiver, name) ? method_value(receiver, name) : V();
     case V::Tag::Element: {
         const Element& e = receiver.as_element();
         if (name == "type") {
@@ -462,8 +567,15 @@ V Interp::get_member(const V& receiver, std::string_view name) {
     }
     case V::Tag::Native: {
         const Native& nat = receiver.as_native();
+        // A built-in function's call, apply and bind (Math.max.apply(null, list)).
+        if ((nat.kind == NativeKind::Method || (nat.kind == NativeKind::Builtin && nat.name != "hookObject")) &&
+            (name == "call" || name == "apply" || name == "bind"))
+            return method_value(receiver, name);
         switch (nat.kind) {
-        case NativeKind::Builtin: return nat.name == "hookObject" ? native_value(NativeKind::Builtin, "noop") : V();
+        case NativeKind::Builtin:
+            if (nat.name == "hookObject") return native_value(NativeKind::Builtin, "noop");
+            if (nat.name == "Date" && js_namespace_member("Date", name)) return method_value(s("Date"), name);
+            return V();
         case NativeKind::RegExp: {
             V property = get(receiver, name);
             return property.is(V::Tag::Undefined) ? method_value(receiver, name) : property;
@@ -490,8 +602,19 @@ V Interp::get_member(const V& receiver, std::string_view name) {
             return starts_upper_case(name) ? native_value(NativeKind::NamedComponent, std::string(name))
                                            : native_value(NativeKind::Builtin, "noop");
         case NativeKind::Namespace:
-            if (nat.name == "date") return method_value(receiver, name);
+            if (nat.name == "date") return js_method(receiver, name) ? method_value(receiver, name) : V();
             return namespace_member(nat.name, name);
+        case NativeKind::Map:
+        case NativeKind::Set:
+            if (name == "size") return V::num(static_cast<double>(nat.a.is(V::Tag::Arr) ? nat.a.as_arr().items.size() : 0));
+            return js_method(receiver, name) ? method_value(receiver, name) : V();
+        case NativeKind::Error:
+            if (name == "message") return s(nat.name);
+            if (name == "name") return s(nat.library);
+            return js_method(receiver, name) ? method_value(receiver, name) : V();
+        case NativeKind::Class:
+            unsupported("class " + nat.name);
+            return V();
         default: return V();
         }
     }
@@ -509,6 +632,14 @@ V Interp::assign(const Node& target, Op op, V value, const Scope& scope) {
         case Op::SubAssign: return binary(Op::Sub, current, incoming);
         case Op::MulAssign: return binary(Op::Mul, current, incoming);
         case Op::DivAssign: return binary(Op::Div, current, incoming);
+        case Op::ModAssign: return binary(Op::Mod, current, incoming);
+        case Op::ExpAssign: return binary(Op::Exp, current, incoming);
+        case Op::ShlAssign: return binary(Op::Shl, current, incoming);
+        case Op::ShrAssign: return binary(Op::Shr, current, incoming);
+        case Op::UShrAssign: return binary(Op::UShr, current, incoming);
+        case Op::BitOrAssign: return binary(Op::BitOr, current, incoming);
+        case Op::BitXorAssign: return binary(Op::BitXor, current, incoming);
+        case Op::BitAndAssign: return binary(Op::BitAnd, current, incoming);
         case Op::OrAssign: return truthy(current) ? std::nullopt : std::optional<V>(std::move(incoming));
         case Op::AndAssign: return truthy(current) ? std::optional<V>(std::move(incoming)) : std::nullopt;
         case Op::NullishAssign: return current.is_nullish() ? std::optional<V>(std::move(incoming)) : std::nullopt;
@@ -526,7 +657,7 @@ V Interp::assign(const Node& target, Op op, V value, const Scope& scope) {
         if (!target.b || target.b->kind == Kind::PrivateIdentifier) return value;
         V object = target.a ? eval(*target.a, scope) : V();
         std::string key = target.has(flag::computed) ? to_string(eval(*target.b, scope)) : std::string(target.b->str);
-        V current = get(object, key);
+        V current = op == Op::Assign ? V() : get(object, key);
         std::optional<V> stored = combine(current, value);
         if (!stored) return current;
         set_prop(object, key, *stored);
@@ -609,6 +740,13 @@ std::vector<V> Interp::spread_items(const V& value) {
     } else if (value.is(V::Tag::Obj)) {
         auto entries = value.as_obj().entries;
         for (auto& [name, v] : entries) out.push_back(arr({s(name), std::move(v)}));
+    } else if (is_native(value, NativeKind::Set) && value.as_native().a.is(V::Tag::Arr)) {
+        out = value.as_native().a.as_arr().items;
+    } else if (is_native(value, NativeKind::Map) && value.as_native().a.is(V::Tag::Arr) &&
+               value.as_native().b.is(V::Tag::Arr)) {
+        const std::vector<V> keys = value.as_native().a.as_arr().items;
+        const std::vector<V> values = value.as_native().b.as_arr().items;
+        for (size_t i = 0; i < keys.size() && i < values.size(); ++i) out.push_back(arr({keys[i], values[i]}));
     }
     return out;
 }
@@ -622,17 +760,61 @@ V Interp::call_expr(const Node& n, const Scope& scope) {
         if (callee_node.b && callee_node.b->kind != Kind::PrivateIdentifier) {
             std::string key = callee_node.has(flag::computed) ? to_string(eval(*callee_node.b, scope))
                                                                : std::string(callee_node.b->str);
+            if (receiver.is_nullish()) {
+                // a?.b() and a.b?.() on nothing answer undefined; a.b() is a TypeError.
+                if (callee_node.has(flag::optional) || chain_ > 0 || failing()) return V();
+                site = &n;
+                throw_error("TypeError", "Cannot read properties of " +
+                                             std::string(receiver.is(V::Tag::Null) ? "null" : "undefined") + " (reading '" +
+                                             key + "')");
+                return V();
+            }
+            site = &callee_node;
             callee = get_member(receiver, key);
         }
-        return call(callee, args(n.list, scope), &receiver);
+        std::vector<V> arguments = args(n.list, scope);
+        if (!callable(callee, n)) return V();
+        site = &n;
+        return call(callee, std::move(arguments), &receiver);
     }
     V callee = eval(callee_node, scope);
-    return call(callee, args(n.list, scope), nullptr);
+    std::vector<V> arguments = args(n.list, scope);
+    if (!callable(callee, n)) return V();
+    site = &n;
+    return call(callee, std::move(arguments), nullptr);
+}
+
+void Interp::unbound(std::string_view name) {
+    // The globals of JavaScript and of node that the evaluator has no value for.
+    static constexpr std::string_view LACKING[] = {
+        "globalThis", "structuredClone", "queueMicrotask", "BigInt", "Proxy", "Reflect", "WeakMap", "WeakSet",
+        "WeakRef", "URL", "URLSearchParams", "TextEncoder", "TextDecoder", "atob", "btoa", "encodeURI", "decodeURI",
+        "escape", "unescape", "ArrayBuffer", "SharedArrayBuffer", "DataView", "Int8Array", "Uint8Array",
+        "Uint8ClampedArray", "Int16Array", "Uint16Array", "Int32Array", "Uint32Array", "Float32Array",
+        "Float64Array", "BigInt64Array", "BigUint64Array", "Function", "eval", "AbortController", "performance",
+        "crypto", "Buffer", "Blob", "FormData", "Headers", "Request", "Response", "AggregateError", "EvalError",
+        "ReferenceError", "URIError", "Atomics", "Iterator", "globalThis", "Boolean", "Object"};
+    if (failing()) return;
+    for (std::string_view lacking : LACKING)
+        if (lacking == name) return unsupported(name);
+    throw_error("ReferenceError", std::string(name) + " is not defined");
+}
+
+// Whether a call may go ahead: a callee that is no function is node's TypeError ("o.x is not a function"),
+// and an optional call of nothing (f?.()) answers undefined.
+bool Interp::callable(const V& callee, const Node& call) {
+    if (failing()) return false;
+    if (callee.is(V::Tag::Fun) || callee.is(V::Tag::Native)) return true;
+    if (callee.is_nullish() && (call.has(flag::optional) || chain_ > 0)) return false;
+    site = &call;
+    throw_error("TypeError", (call.a ? callee_text(*call.a) : std::string("(intermediate value)")) + " is not a function");
+    return false;
 }
 
 V Interp::function(const Node& n, const Scope& scope) {
     if (n.b == nullptr) return V();
     auto* f = new Fun();
+    f->file = file;
     f->is_expression = n.has(flag::expression);
     f->body = n.b;
     f->params = n.list;
@@ -649,8 +831,18 @@ V Interp::call_fun(const Fun& fun, std::vector<V> arguments) {
     ++depth;
     struct Restore {
         uint32_t& d;
-        ~Restore() { --d; }
-    } restore{depth};
+        const std::string*& f;
+        const std::string* saved;
+        ~Restore() {
+            --d;
+            f = saved;
+            c = chain;
+        }
+        uint32_t& c;
+        uint32_t chain;
+    } restore{depth, file, file, chain_, chain_};
+    if (fun.file) file = fun.file;
+    chain_ = 0;
     Scope scope = heap.scope(&fun.scope);
     // Keep the function's tree and scope while it runs, even if the call drops the last value holding it.
     Scope closure = fun.scope;

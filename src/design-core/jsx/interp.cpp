@@ -23,6 +23,18 @@ uintptr_t stack_floor() {
     return reinterpret_cast<uintptr_t>(base);
 }
 
+// A file as messages name it: its path inside the project, else its name.
+std::string display_name(const std::string& path, const std::optional<std::string>& root) {
+    std::string_view shown = path;
+    if (root && path.size() > root->size() + 1 && path.starts_with(*root) && path[root->size()] == '/')
+        shown.remove_prefix(root->size() + 1);
+    else if (size_t slash = path.rfind('/'); slash != std::string::npos)
+        shown.remove_prefix(slash + 1);
+    std::string out;
+    for (const std::string& c : characters(shown)) out += c;  // invalid UTF-8 replaced
+    return out;
+}
+
 }  // namespace
 
 Interp::Interp(JsxHost& h, std::optional<std::string> project_root, Limits l)
@@ -35,7 +47,9 @@ Interp::Interp(JsxHost& h, std::optional<std::string> project_root, Limits l)
                              "process", "Intl", "Promise"})
         globals.define(name, native_value(NativeKind::Namespace, name));
     for (const char* name : {"Boolean", "parseInt", "parseFloat", "isNaN", "Date", "require", "encodeURIComponent",
-                             "fetch", "setTimeout", "clearTimeout", "Symbol", "Error", "Map", "Set", "RegExp"})
+                             "fetch", "setTimeout", "clearTimeout", "Symbol", "Error", "Map", "Set", "RegExp",
+                             "TypeError", "RangeError", "SyntaxError", "decodeURIComponent", "isFinite",
+                             "setInterval", "clearInterval"})
         globals.define(name, native_value(NativeKind::Builtin, name));
     globals.define("undefined", V());
     globals.define("NaN", V::num(std::numeric_limits<double>::quiet_NaN()));
@@ -46,6 +60,8 @@ Interp::~Interp() = default;
 
 bool Interp::step() {
     uint64_t n = ++budget.steps;
+    if (failing_) [[unlikely]]
+        return false;
     if (n > budget.step_limit() - 1) {
         budget.spend(Bound::Steps);
         return false;
@@ -62,6 +78,79 @@ bool Interp::stack_low(size_t extra) {
     bool low = stack_floor_ != 0 && reinterpret_cast<uintptr_t>(&here) < stack_floor_ + extra;
     if (low && extra == 0) budget.met(Bound::NativeStack);
     return low;
+}
+
+// ---- Failures ----
+
+void Interp::fail(Failure f) {
+    if (failing_) return;  // the first failure is the one that unwinds
+    std::string where = file ? display_name(*file, root) : std::string("snippet.tsx");
+    if (site && site->line) where += ":" + std::to_string(site->line);
+    f.message = where + ": " + f.message;
+    failure = std::move(f);
+    failing_ = true;
+}
+
+void Interp::unsupported(std::string_view what) {
+    fail({V(), std::string(what) + " is not supported", false});
+}
+
+void Interp::throw_error(std::string_view kind, std::string message) {
+    V error = error_value(kind, message);
+    fail({std::move(error), std::string(kind) + ": " + message, true});
+}
+
+void Interp::throw_value(V value) {
+    std::string text = value.is(V::Tag::Native) && value.as_native().kind == NativeKind::Error
+                           ? to_string(value)
+                           : "Uncaught " + (value.is(V::Tag::Str) ? value.as_str() : to_json(value));
+    fail({std::move(value), std::move(text), true});
+}
+
+std::optional<Interp::Failure> Interp::take_failure() {
+    failing_ = false;
+    return std::exchange(failure, std::nullopt);
+}
+
+void Interp::restore_failure(std::optional<Failure> pending) {
+    if (!pending || failing_) return;
+    failure = std::move(pending);
+    failing_ = true;
+}
+
+std::string Interp::callee_text(const Node& n) {
+    switch (n.kind) {
+    case Kind::Identifier: return std::string(n.str);
+    case Kind::ThisExpression: return "this";
+    case Kind::ArrayExpression: {
+        std::string out = "[";
+        for (size_t i = 0; i < n.list.size(); ++i)
+            out += (i ? "," : "") + (n.list[i] ? callee_text(*n.list[i]) : std::string());
+        return out + "]";
+    }
+    case Kind::Literal:
+        if (n.literal() == LiteralKind::String) {
+            std::string quoted;
+            append_json_string(quoted, n.str);
+            return quoted;
+        }
+        if (n.literal() == LiteralKind::Number) return num_to_string(n.num);
+        return "(intermediate value)";
+    case Kind::ChainExpression:
+    case Kind::TSNonNullExpression:
+    case Kind::TSAsExpression: return n.a ? callee_text(*n.a) : "(intermediate value)";
+    case Kind::CallExpression: return n.a ? callee_text(*n.a) + "(...)" : "(intermediate value)";
+    case Kind::MemberExpression: {
+        std::string object = n.a ? callee_text(*n.a) : "(intermediate value)";
+        if (!n.b) return object;
+        if (!n.has(flag::computed)) return object + "." + std::string(n.b->str);
+        if (n.b->kind == Kind::Literal && n.b->literal() == LiteralKind::String) return object + "." + std::string(n.b->str);
+        if (n.b->kind == Kind::Literal && n.b->literal() == LiteralKind::Number) return object + "[" + num_to_string(n.b->num) + "]";
+        if (n.b->kind == Kind::Identifier) return object + "[" + std::string(n.b->str) + "]";
+        return object + "[...]";
+    }
+    default: return "(intermediate value)";
+    }
 }
 
 std::optional<std::string> stopped_message(Bound bound, const Limits& limits) {

@@ -130,10 +130,36 @@ public:
     // The string methods that take a pattern: match, matchAll, replace, replaceAll, split and search.
     std::optional<V> pattern_method(const V& receiver, std::string_view name, const std::vector<V>& arguments);
 
+    // ---- Failures ----
+    // A thrown value on its way to the nearest catch, or a failure that ends the conversion (a built-in or
+    // construct the evaluator does not run). While one is pending every step refuses, so the run unwinds to
+    // the catch or to the caller, who reports `message` ("App.tsx:12: Math.cbrt is not supported").
+    struct Failure {
+        V value;
+        std::string message;
+        bool catchable = true;
+    };
+    std::optional<Failure> failure;
+    bool failing() const { return failing_; }
+    // Ends the conversion: "`what` is not supported", at the expression being evaluated.
+    void unsupported(std::string_view what);
+    // Throws a new error value of the kind ("TypeError", "SyntaxError", ...) with node's message.
+    void throw_error(std::string_view kind, std::string message);
+    void throw_value(V value);
+    // The pending failure taken off (the run resumes).
+    std::optional<Failure> take_failure();
+    void restore_failure(std::optional<Failure> pending);
+    // The expression that messages name by its line.
+    const Node* site = nullptr;
+    // The file whose code runs, as messages name it.
+    const std::string* file = nullptr;
+    // The text of a callee as node's messages write it ("o.x", "f(...).y", "(intermediate value)").
+    static std::string callee_text(const Node& callee);
+
     // ---- Bounds ----
     // Counts one evaluation step; false once the run is wound down (steps, time or memory spent).
     bool step();
-    bool spent() const { return budget.spent(); }
+    bool spent() const { return failing_ || budget.spent(); }
     // True when descending further would come within the reserve (and `extra` bytes more) of the native
     // stack's end.
     bool stack_low(size_t extra = 0);
@@ -197,12 +223,24 @@ private:
     V array_method(const V& receiver, std::string_view name, const V& first, const V& second,
                    const std::vector<V>& arguments);
     bool room_for(uint64_t bytes);
+    // Whether `count` new list items fit the budget (the run is wound down when they do not).
+    bool room_for_items(double count) { return room_for(count > 1e12 ? UINT64_MAX : uint64_t(count) * Budget::entry_bytes); }
 
     V regexp_exec(const V& regexp, const V& subject);
     std::vector<std::shared_ptr<const Syntax>> sources_;
     std::unordered_map<std::string, std::shared_ptr<const RegExp>> regexps_;
     std::chrono::steady_clock::time_point deadline_;
     uintptr_t stack_floor_ = 0;
+    bool failing_ = false;
+    uint32_t chain_ = 0;
+    bool missing_ = false;  // set by a method table that has no such method  // optional chains being evaluated in this call: nothing's members answer undefined
+    void fail(Failure failure);
+    bool callable(const V& callee, const Node& call);
+    // A name bound nowhere: a JavaScript global the evaluator lacks is not supported, any other one is
+    // node's ReferenceError.
+    void unbound(std::string_view name);
+    V map_method(const V& receiver, std::string_view name, const std::vector<V>& arguments);
+    V date_method(const V& receiver, std::string_view name, const std::vector<V>& arguments);
 
 public:
     // Declared last so that it is dropped first: its drop breaks the cycles between closures and scopes.

@@ -12,6 +12,7 @@
 #include <limits>
 #include <memory>
 
+#include "design-core/jsx/calls.h"
 #include "design-core/jsx/interp.h"
 #include "design-core/jsx/text.h"
 
@@ -99,7 +100,98 @@ std::string radix_string(double x, double radix_value) {
     return std::string(digits.rbegin(), digits.rend());
 }
 
+bool listed(std::initializer_list<std::string_view> names, std::string_view name) {
+    for (std::string_view n : names)
+        if (n == name) return true;
+    return false;
+}
+
+// Sorted, for a binary search: member reads of texts and lists are frequent.
+constexpr std::string_view STRING_METHODS[] = {
+    "at", "charAt", "charCodeAt", "codePointAt", "concat", "endsWith", "includes", "indexOf", "isWellFormed",
+    "lastIndexOf", "localeCompare", "match", "matchAll", "normalize", "padEnd", "padStart", "repeat", "replace",
+    "replaceAll", "search", "slice", "split", "startsWith", "substr", "substring", "toLocaleLowerCase",
+    "toLocaleUpperCase", "toLowerCase", "toString", "toUpperCase", "toWellFormed", "trim", "trimEnd", "trimLeft",
+    "trimRight", "trimStart", "valueOf"};
+constexpr std::string_view ARRAY_METHODS[] = {
+    "at", "concat", "copyWithin", "entries", "every", "fill", "filter", "find", "findIndex", "findLast",
+    "findLastIndex", "flat", "flatMap", "forEach", "includes", "indexOf", "join", "keys", "lastIndexOf", "map",
+    "pop", "push", "reduce", "reduceRight", "reverse", "shift", "slice", "some", "sort", "splice", "toLocaleString",
+    "toReversed", "toSorted", "toSpliced", "toString", "unshift", "values", "with"};
+
+// A binary search that compares first letters before whole names.
+template <size_t N>
+bool sorted_has(const std::string_view (&names)[N], std::string_view name) {
+    if (name.empty()) return false;
+    auto less = [](std::string_view a, std::string_view b) { return a[0] != b[0] ? a[0] < b[0] : a < b; };
+    return std::binary_search(std::begin(names), std::end(names), name, less);
+}
+
+bool object_method(std::string_view name) {
+    return listed({"hasOwnProperty", "isPrototypeOf", "propertyIsEnumerable", "toLocaleString", "toString", "valueOf"},
+                  name);
+}
+
 }  // namespace
+
+bool js_method(const V& receiver, std::string_view name) {
+    switch (receiver.tag()) {
+    case V::Tag::Bool: return listed({"toString", "valueOf"}, name);
+    case V::Tag::Num:
+        return listed({"toExponential", "toFixed", "toLocaleString", "toPrecision", "toString", "valueOf"}, name);
+    case V::Tag::Str: return sorted_has(STRING_METHODS, name);
+    case V::Tag::Arr: return sorted_has(ARRAY_METHODS, name);
+    case V::Tag::Obj: return object_method(name);
+    case V::Tag::Fun: return listed({"apply", "bind", "call", "toString"}, name);
+    case V::Tag::Native: {
+        const Native& n = receiver.as_native();
+        switch (n.kind) {
+        case NativeKind::RegExp: return listed({"exec", "test", "toString", "compile"}, name);
+        case NativeKind::Error: return object_method(name);
+        case NativeKind::Map:
+            return listed({"clear", "delete", "entries", "forEach", "get", "has", "keys", "set", "values"}, name);
+        case NativeKind::Set:
+            return listed({"add", "clear", "delete", "difference", "entries", "forEach", "has", "intersection",
+                           "isDisjointFrom", "isSubsetOf", "isSupersetOf", "keys", "symmetricDifference", "union",
+                           "values"},
+                          name);
+        case NativeKind::Namespace:
+            if (n.name != "date") return false;
+            for (std::string_view prefix : {"get", "setUTC", "set", "to"})
+                if (name.starts_with(prefix)) return true;
+            return name == "valueOf";
+        default: return false;
+        }
+    }
+    default: return false;
+    }
+}
+
+bool js_namespace_member(std::string_view ns, std::string_view name) {
+    if (ns == "Math")
+        return listed({"abs", "acos", "acosh", "asin", "asinh", "atan", "atanh", "atan2", "cbrt", "ceil", "clz32", "cos",
+                       "cosh", "exp", "expm1", "floor", "fround", "hypot", "imul", "log", "log1p", "log10", "log2", "max",
+                       "min", "pow", "random", "round", "sign", "sin", "sinh", "sqrt", "tan", "tanh", "trunc", "E",
+                       "LN10", "LN2", "LOG10E", "LOG2E", "PI", "SQRT1_2", "SQRT2"},
+                      name);
+    if (ns == "Number")
+        return listed({"EPSILON", "MAX_SAFE_INTEGER", "MAX_VALUE", "MIN_SAFE_INTEGER", "MIN_VALUE", "NaN",
+                       "NEGATIVE_INFINITY", "POSITIVE_INFINITY", "isFinite", "isInteger", "isNaN", "isSafeInteger",
+                       "parseFloat", "parseInt"},
+                      name);
+    if (ns == "Object")
+        return listed({"assign", "create", "defineProperties", "defineProperty", "entries", "freeze", "fromEntries",
+                       "getOwnPropertyDescriptor", "getOwnPropertyDescriptors", "getOwnPropertyNames",
+                       "getOwnPropertySymbols", "getPrototypeOf", "groupBy", "hasOwn", "is", "isExtensible", "isFrozen",
+                       "isSealed", "keys", "preventExtensions", "seal", "setPrototypeOf", "values"},
+                      name);
+    if (ns == "Array") return listed({"from", "fromAsync", "isArray", "of"}, name);
+    if (ns == "String") return listed({"fromCharCode", "fromCodePoint", "raw"}, name);
+    if (ns == "JSON") return listed({"parse", "stringify"}, name);
+    if (ns == "Promise") return listed({"all", "allSettled", "any", "race", "reject", "resolve", "withResolvers"}, name);
+    if (ns == "Date") return listed({"now", "parse", "UTC"}, name);
+    return true;
+}
 
 std::pair<uint64_t, uint64_t> slice_range(uint64_t length, const V& start, const V& end) {
     auto position = [&](const V& v, uint64_t absent) -> uint64_t {
@@ -152,29 +244,150 @@ std::string to_fixed(double x, uint64_t digits) {
 V Interp::method(const V& receiver, std::string_view name, std::vector<V> arguments) {
     V first = arguments.empty() ? V() : arguments[0];
     V second = arguments.size() < 2 ? V() : arguments[1];
+    // Function.prototype's call, apply and bind, on any callee.
+    if (receiver.is(V::Tag::Fun) || (receiver.is(V::Tag::Native) && receiver.as_native().kind != NativeKind::RegExp &&
+                                     receiver.as_native().kind != NativeKind::Map &&
+                                     receiver.as_native().kind != NativeKind::Set &&
+                                     receiver.as_native().kind != NativeKind::Error &&
+                                     !(receiver.as_native().kind == NativeKind::Namespace && receiver.as_native().name == "date"))) {
+        if (name == "call") return call(receiver, std::vector<V>(arguments.begin() + std::min<size_t>(1, arguments.size()), arguments.end()), &first);
+        if (name == "apply") return call(receiver, spread_items(second), &first);
+        if (name == "bind") {
+            // A bound function: the receiver and the arguments given, before the call's own.
+            std::vector<V> bound(arguments.begin() + std::min<size_t>(1, arguments.size()), arguments.end());
+            V f = native_value(NativeKind::Builtin, "bound");
+            f.as_native().a = receiver;
+            f.as_native().b = arr(std::move(bound));
+            return f;
+        }
+        if (name == "toString" && receiver.is(V::Tag::Fun)) return s("function () { [native code] }");
+    }
+    V answer;
+    missing_ = false;
     switch (receiver.tag()) {
     case V::Tag::Str: {
         const std::string& text = receiver.as_str();
-        for (std::string_view ns : {"Array", "Object", "Number", "String", "Promise", "Math", "JSON", "Intl"})
-            if (text == ns) return namespace_call(ns, name, std::move(arguments));
-        return string_method(receiver, name, first, second, arguments);
+        // A namespace's functions are methods of its name (Math.max is "Math" "max").
+        static constexpr std::string_view NAMESPACES[] = {"Array", "Object", "Number", "String", "Promise",
+                                                          "Math", "JSON", "Intl", "Date"};
+        if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z' && text.size() <= 7)
+            for (std::string_view ns : NAMESPACES)
+                if (text == ns) return namespace_call(ns, name, std::move(arguments));
+        if (name == "toString" || name == "valueOf") return receiver;
+        answer = string_method(receiver, name, first, second, arguments);
+        break;
     }
-    case V::Tag::Num:
-        if (name == "toFixed") return s(to_fixed(receiver.as_num(), count_of(first)));
-        if (name == "toLocaleString") return s(with_thousands(receiver.as_num()));
-        if (name == "toString" && !first.is(V::Tag::Undefined)) return s(radix_string(receiver.as_num(), to_num(first)));
-        return s(num_to_string(receiver.as_num()));
-    case V::Tag::Arr: return array_method(receiver, name, first, second, arguments);
+    case V::Tag::Bool:
+        if (name == "toString") return s(to_string(receiver));
+        if (name == "valueOf") return receiver;
+        missing_ = true;
+        break;
+    case V::Tag::Num: {
+        const double x = receiver.as_num();
+        if (name == "toFixed") return s(to_fixed(x, count_of(first)));
+        if (name == "toLocaleString") return s(with_thousands(x));
+        if (name == "toString") return s(first.is(V::Tag::Undefined) ? num_to_string(x) : radix_string(x, to_num(first)));
+        if (name == "valueOf") return receiver;
+        if (name == "toPrecision" || name == "toExponential") {
+            // ECMA-262 §21.1.3.5, §21.1.3.2: the digits of the double rounded half away from zero.
+            if (!std::isfinite(x) || (name == "toPrecision" && first.is(V::Tag::Undefined))) return s(num_to_string(x));
+            if (first.is(V::Tag::Undefined)) {
+                // toExponential(): as many digits as the number needs.
+                char buffer[64];
+                auto r = std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::scientific);
+                std::string_view sci(buffer, static_cast<size_t>(r.ptr - buffer));
+                size_t epos = sci.find('e');
+                int e = 0;
+                std::from_chars(sci.data() + epos + 1 + (sci[epos + 1] == '+'), sci.data() + sci.size(), e);
+                return s(std::string(sci.substr(0, epos)) + "e" + (e >= 0 ? "+" : "-") + std::to_string(e >= 0 ? e : -e));
+            }
+            double p = std::trunc(to_num(first));
+            if (std::isnan(p)) p = 0;
+            const bool exponential = name == "toExponential";
+            if (exponential ? !(p >= 0 && p <= 100) : !(p >= 1 && p <= 100)) {
+                throw_error("RangeError", std::string(exponential ? "toExponential()" : "toPrecision()") +
+                                              " argument must be between " + (exponential ? "0" : "1") + " and 100");
+                return V();
+            }
+            const int digits = static_cast<int>(exponential ? p + 1 : p);
+            std::string sign = x < 0 ? "-" : "";
+            double m = std::fabs(x);
+            int e = 0;
+            std::string d;
+            if (m == 0) {
+                d.assign(static_cast<size_t>(digits), '0');
+            } else {
+                // The exact decimal expansion, rounded to `digits` significant digits with ties away from zero.
+                std::vector<char> buffer(1200);
+                auto r = std::to_chars(buffer.data(), buffer.data() + buffer.size(), m, std::chars_format::scientific, 1100);
+                std::string_view sci(buffer.data(), static_cast<size_t>(r.ptr - buffer.data()));
+                size_t epos = sci.find('e');
+                std::string all;
+                for (char c : sci.substr(0, epos))
+                    if (c != '.') all += c;
+                std::from_chars(sci.data() + epos + 1 + (sci[epos + 1] == '+'), sci.data() + sci.size(), e);
+                d = all.substr(0, static_cast<size_t>(digits));
+                if (all[static_cast<size_t>(digits)] >= '5') {
+                    size_t i = d.size();
+                    while (i > 0 && d[i - 1] == '9') d[--i] = '0';
+                    if (i == 0) {
+                        d.insert(d.begin(), '1');
+                        d.pop_back();
+                        ++e;
+                    } else {
+                        ++d[i - 1];
+                    }
+                }
+            }
+            if (exponential || (!exponential && (e < -6 || e >= digits))) {
+                std::string out = sign + d.substr(0, 1);
+                if (d.size() > 1) out += "." + d.substr(1);
+                return s(out + "e" + (e >= 0 ? "+" : "-") + std::to_string(e >= 0 ? e : -e));
+            }
+            if (e >= 0) {
+                std::string out = sign + d.substr(0, static_cast<size_t>(e) + 1);
+                if (static_cast<size_t>(e) + 1 < d.size()) out += "." + d.substr(static_cast<size_t>(e) + 1);
+                return s(out);
+            }
+            return s(sign + "0." + std::string(static_cast<size_t>(-e - 1), '0') + d);
+        }
+        missing_ = true;
+        break;
+    }
+    case V::Tag::Arr:
+        if (name == "toLocaleString") return s(to_string(receiver));
+        answer = array_method(receiver, name, first, second, arguments);
+        break;
     case V::Tag::Obj:
         if (name == "hasOwnProperty") return V::boolean(!get(receiver, to_string(first)).is(V::Tag::Undefined));
-        return s("[object Object]");
-    case V::Tag::Native:
+        if (name == "toString" || name == "toLocaleString") return s("[object Object]");
+        if (name == "valueOf") return receiver;
+        missing_ = true;
+        break;
+    case V::Tag::Native: {
+        const Native& n = receiver.as_native();
         if (is_regexp(receiver)) return regexp_method(receiver, name, arguments);
-        if (receiver.as_native().kind == NativeKind::Namespace && receiver.as_native().name == "date")
-            return name == "getFullYear" ? V::num(2026) : s("Oct 24, 2026");
-        return V();
-    default: return s(to_string(receiver));
+        if (n.kind == NativeKind::Map || n.kind == NativeKind::Set) {
+            answer = map_method(receiver, name, arguments);
+            break;
+        }
+        if (n.kind == NativeKind::Error && name == "toString") return s(to_string(receiver));
+        if (n.kind == NativeKind::Namespace && n.name == "date") {
+            answer = date_method(receiver, name, arguments);
+            break;
+        }
+        missing_ = true;
+        break;
     }
+    default: missing_ = true; break;
+    }
+    if (!missing_ || failing()) return answer;
+    // No method answered: one the evaluator lacks, or one JavaScript lacks too.
+    missing_ = false;
+    std::string text = site && site->kind == Kind::CallExpression && site->a ? callee_text(*site->a) : std::string(name);
+    if (js_method(receiver, name)) unsupported(text);
+    else throw_error("TypeError", text + " is not a function");
+    return V();
 }
 
 // A text of `bytes` bytes, unless the budget cannot hold it (the run is then wound down).
@@ -331,6 +544,7 @@ V Interp::string_method(const V& receiver, std::string_view name, const V& first
         return U_FAILURE(status) ? receiver : s(evaluator_text(normal));
     }
     if (name == "toString" || name == "valueOf") return receiver;
+    missing_ = true;
     return V();
 }
 
@@ -341,6 +555,51 @@ V Interp::array_method(const V& receiver, std::string_view name, const V& f, con
         return V::num(static_cast<double>(receiver.as_arr().items.size()));
     }
     if (name == "values") return receiver;
+    ArrData& own = receiver.as_arr();
+    // The methods that change their receiver (ECMA-262 §23.1.3).
+    if (name == "pop") {
+        if (own.items.empty()) return V();
+        V last = std::move(own.items.back());
+        own.items.pop_back();
+        return last;
+    }
+    if (name == "shift") {
+        if (own.items.empty()) return V();
+        V head = std::move(own.items.front());
+        own.items.erase(own.items.begin());
+        return head;
+    }
+    if (name == "unshift") {
+        if (!arguments.empty()) {
+            if (!own.grow(own.items.size() + arguments.size())) return V();
+            std::move_backward(own.items.begin(), own.items.end() - static_cast<ptrdiff_t>(arguments.size()), own.items.end());
+            std::copy(arguments.begin(), arguments.end(), own.items.begin());
+        }
+        return V::num(static_cast<double>(own.items.size()));
+    }
+    if (name == "splice" || name == "toSpliced") {
+        const uint64_t length = own.items.size();
+        uint64_t start = slice_range(length, f, V()).first;
+        uint64_t count = arguments.empty() ? 0 : arguments.size() < 2 ? length - start : std::min<uint64_t>(count_of(second), length - start);
+        std::vector<V> inserted(arguments.size() > 2 ? arguments.begin() + 2 : arguments.end(), arguments.end());
+        std::vector<V> items = own.items;
+        std::vector<V> removed(items.begin() + static_cast<ptrdiff_t>(start), items.begin() + static_cast<ptrdiff_t>(start + count));
+        items.erase(items.begin() + static_cast<ptrdiff_t>(start), items.begin() + static_cast<ptrdiff_t>(start + count));
+        items.insert(items.begin() + static_cast<ptrdiff_t>(start), inserted.begin(), inserted.end());
+        if (name == "toSpliced") return arr(std::move(items));
+        if (items.size() > length && !own.grow(items.size())) return V();
+        own.items = std::move(items);
+        return arr(std::move(removed));
+    }
+    if (name == "fill") {
+        auto [from, to] = slice_range(own.items.size(), second, arguments.size() > 2 ? arguments[2] : V());
+        for (uint64_t i = from; i < to; ++i) own.items[i] = f;
+        return receiver;
+    }
+    if (name == "reverse") {
+        std::reverse(own.items.begin(), own.items.end());
+        return receiver;
+    }
     // A snapshot: callbacks that change the receiver do not change what is visited.
     const std::vector<V> items = receiver.as_arr().items;
     const size_t n = items.size();
@@ -365,6 +624,22 @@ V Interp::array_method(const V& receiver, std::string_view name, const V& f, con
             if (truthy(visit(i))) return name == "find" ? items[i] : V::num(static_cast<double>(i));
         return name == "find" ? V() : V::num(-1);
     }
+    if (name == "findLast" || name == "findLastIndex") {
+        for (size_t i = n; i-- > 0 && !spent();)
+            if (truthy(visit(i))) return name == "findLast" ? items[i] : V::num(static_cast<double>(i));
+        return name == "findLast" ? V() : V::num(-1);
+    }
+    if (name == "with") {
+        int64_t i = to_int64(to_num(f));
+        if (i < 0) i += static_cast<int64_t>(n);
+        if (i < 0 || static_cast<uint64_t>(i) >= n) {
+            throw_error("RangeError", "Invalid index : " + to_string(f));
+            return V();
+        }
+        std::vector<V> out = items;
+        out[static_cast<size_t>(i)] = second;
+        return arr(std::move(out));
+    }
     if (name == "some" || name == "every") {
         bool want = name == "some";
         for (size_t i = 0; i < n && !spent(); ++i)
@@ -376,18 +651,47 @@ V Interp::array_method(const V& receiver, std::string_view name, const V& f, con
         return V();
     }
     if (name == "flat") {
+        // Lists within lists opened to the depth (1 when absent); other items kept as they are.
+        double d = f.is(V::Tag::Undefined) ? 1 : std::trunc(to_num(f));
+        uint32_t depth_left = std::isnan(d) || d < 0 ? 0 : d > 1000 ? 1000 : static_cast<uint32_t>(d);
         std::vector<V> out;
-        for (const V& item : items)
-            for (V& v : spread_items(item)) out.push_back(std::move(v));
+        struct Frame {
+            std::vector<V> items;
+            size_t next;
+            uint32_t depth;
+        };
+        std::vector<Frame> stack{{items, 0, depth_left}};
+        while (!stack.empty() && !spent()) {
+            Frame& top = stack.back();
+            if (top.next >= top.items.size()) {
+                stack.pop_back();
+                continue;
+            }
+            V item = top.items[top.next++];
+            if (item.is(V::Tag::Arr) && top.depth > 0 && stack.size() < 1000) {
+                uint32_t inner = top.depth - 1;
+                stack.push_back({item.as_arr().items, 0, inner});
+            } else {
+                out.push_back(std::move(item));
+                if (!room_for(out.size() * Budget::entry_bytes)) return V();
+            }
+        }
         return arr(std::move(out));
     }
-    if (name == "reduce") {
-        size_t i = 0;
+    if (name == "reduce" || name == "reduceRight") {
+        // A reduction of nothing without a start is node's TypeError.
+        const bool right = name == "reduceRight";
+        size_t k = 0;
         V acc;
         if (arguments.size() >= 2) acc = second;
-        else if (n == 0) return V();
-        else acc = items[i++];
-        for (; i < n && !spent(); ++i) acc = call(f, {acc, items[i], V::num(static_cast<double>(i))}, nullptr);
+        else if (n == 0) {
+            throw_error("TypeError", "Reduce of empty array with no initial value");
+            return V();
+        } else acc = items[right ? n - 1 - k++ : k++];
+        for (; k < n && !spent(); ++k) {
+            size_t i = right ? n - 1 - k : k;
+            acc = call(f, {acc, items[i], V::num(static_cast<double>(i)), receiver}, nullptr);
+        }
         return acc;
     }
     if (name == "join") {
@@ -401,8 +705,14 @@ V Interp::array_method(const V& receiver, std::string_view name, const V& f, con
         return s(std::move(out));
     }
     if (name == "sort" || name == "toSorted") {
-        std::vector<V> out = items;
-        if (f.is(V::Tag::Fun)) {
+        // Undefined items go last, unsorted (ECMA-262 §23.1.3.30.2).
+        std::vector<V> out;
+        size_t undefined_items = 0;
+        for (const V& v : items) {
+            if (v.is(V::Tag::Undefined)) ++undefined_items;
+            else out.push_back(v);
+        }
+        if (f.is(V::Tag::Fun) || f.is(V::Tag::Native)) {
             // Merge sort through a buffer: the comparator is script and may answer inconsistently.
             std::vector<V> buffer(out.size());
             for (size_t width = 1; width < out.size() && !spent(); width *= 2) {
@@ -424,9 +734,14 @@ V Interp::array_method(const V& receiver, std::string_view name, const V& f, con
             out.clear();
             for (auto& [k, v] : keyed) out.push_back(std::move(v));
         }
-        return arr(std::move(out));
+        out.resize(out.size() + undefined_items);
+        if (name == "toSorted") return arr(std::move(out));
+        // In place: the receiver holds the sorted items.
+        if (out.size() > own.items.size() && !own.grow(out.size())) return V();
+        own.items = std::move(out);
+        return receiver;
     }
-    if (name == "reverse" || name == "toReversed") return arr(std::vector<V>(items.rbegin(), items.rend()));
+    if (name == "toReversed") return arr(std::vector<V>(items.rbegin(), items.rend()));
     if (name == "keys") {
         std::vector<V> out;
         for (size_t i = 0; i < n; ++i) out.push_back(V::num(static_cast<double>(i)));
@@ -437,15 +752,19 @@ V Interp::array_method(const V& receiver, std::string_view name, const V& f, con
         for (size_t i = 0; i < n; ++i) out.push_back(arr({V::num(static_cast<double>(i)), items[i]}));
         return arr(std::move(out));
     }
-    if (name == "fill") return arr(std::vector<V>(n, f));
     if (name == "slice") {
         auto [from, to] = slice_range(n, f, second);
         return arr(std::vector<V>(items.begin() + static_cast<ptrdiff_t>(from), items.begin() + static_cast<ptrdiff_t>(to)));
     }
     if (name == "concat") {
         std::vector<V> out = items;
-        for (const V& a : arguments)
+        for (const V& a : arguments) {
+            if (!a.is(V::Tag::Arr)) {
+                out.push_back(a);
+                continue;
+            }
             for (V& v : spread_items(a)) out.push_back(std::move(v));
+        }
         return arr(std::move(out));
     }
     if (name == "indexOf" || name == "includes" || name == "lastIndexOf") {
@@ -477,6 +796,258 @@ V Interp::array_method(const V& receiver, std::string_view name, const V& f, con
         return V::boolean(false);
     }
     if (name == "toString") return s(to_string(receiver));
+    missing_ = true;
+    return V();
+}
+
+// Map and Set (ECMA-262 §24.1, §24.2): keys in insertion order, found by SameValueZero (-0 kept as 0).
+V Interp::map_method(const V& receiver, std::string_view name, const std::vector<V>& arguments) {
+    Native& self = receiver.as_native();
+    const bool is_map = self.kind == NativeKind::Map;
+    if (!self.a.is(V::Tag::Arr) || (is_map && !self.b.is(V::Tag::Arr))) return V();
+    std::vector<V>& keys = self.a.as_arr().items;
+    V first = arguments.empty() ? V() : arguments[0];
+    if (first.is(V::Tag::Num) && first.as_num() == 0) first = V::num(0);
+    auto find = [&](const V& key) -> size_t {
+        for (size_t i = 0; i < keys.size(); ++i)
+            if (same_value_zero(keys[i], key)) return i;
+        return keys.size();
+    };
+    if (name == "get" || name == "has") {
+        size_t at = find(first);
+        if (name == "has") return V::boolean(at < keys.size());
+        return is_map && at < keys.size() ? self.b.as_arr().items[at] : V();
+    }
+    if ((name == "set" && is_map) || (name == "add" && !is_map)) {
+        size_t at = find(first);
+        if (at == keys.size()) {
+            if (!self.a.as_arr().push(first)) return V();
+            if (is_map && !self.b.as_arr().push(arguments.size() > 1 ? arguments[1] : V())) return V();
+        } else if (is_map) {
+            self.b.as_arr().items[at] = arguments.size() > 1 ? arguments[1] : V();
+        }
+        return receiver;
+    }
+    if (name == "delete") {
+        size_t at = find(first);
+        if (at == keys.size()) return V::boolean(false);
+        keys.erase(keys.begin() + static_cast<ptrdiff_t>(at));
+        if (is_map) self.b.as_arr().items.erase(self.b.as_arr().items.begin() + static_cast<ptrdiff_t>(at));
+        return V::boolean(true);
+    }
+    if (name == "clear") {
+        std::vector<V> dropped = std::move(keys);
+        keys.clear();
+        if (is_map) {
+            std::vector<V> values = std::move(self.b.as_arr().items);
+            self.b.as_arr().items.clear();
+        }
+        return V();
+    }
+    // The views: lists (spread, for...of and Array.from read them as the iterators they stand for).
+    std::vector<V> snapshot_keys = keys;
+    std::vector<V> snapshot_values = is_map ? self.b.as_arr().items : keys;
+    if (name == "keys") return arr(std::move(snapshot_keys));
+    if (name == "values") return arr(std::move(snapshot_values));
+    if (name == "entries") {
+        std::vector<V> out;
+        for (size_t i = 0; i < snapshot_keys.size() && i < snapshot_values.size(); ++i)
+            out.push_back(arr({snapshot_keys[i], snapshot_values[i]}));
+        return arr(std::move(out));
+    }
+    if (name == "forEach") {
+        for (size_t i = 0; i < snapshot_keys.size() && i < snapshot_values.size() && !spent(); ++i)
+            call(first, {snapshot_values[i], snapshot_keys[i], receiver}, nullptr);
+        return V();
+    }
+    missing_ = true;
+    return V();
+}
+
+namespace {
+
+// The UTC fields of a time value: year, month (0-11), day (1-31), hours, minutes, seconds, milliseconds and
+// weekday (0 Sunday).
+struct DateFields {
+    int64_t year, month, day, hours, minutes, seconds, ms, weekday;
+};
+
+DateFields date_fields(double time) {
+    double days = std::floor(time / 86400000.0);
+    int64_t in_day = static_cast<int64_t>(time - days * 86400000.0);
+    int64_t z = static_cast<int64_t>(days) + 719468;
+    int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    int64_t doe = z - era * 146097;
+    int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    int64_t y = yoe + era * 400;
+    int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    int64_t mp = (5 * doy + 2) / 153;
+    int64_t d = doy - (153 * mp + 2) / 5 + 1;
+    int64_t m = mp < 10 ? mp + 3 : mp - 9;
+    if (m <= 2) ++y;
+    int64_t weekday = (static_cast<int64_t>(days) % 7 + 11) % 7;  // 1970-01-01 was a Thursday
+    return {y, m - 1, d, in_day / 3600000, in_day / 60000 % 60, in_day / 1000 % 60, in_day % 1000, weekday};
+}
+
+}  // namespace
+
+namespace {
+
+// MakeDay and MakeTime (ECMA-262 §21.4.1.28-29) of whole fields, the month carried into the year; NaN past
+// the range of dates.
+double make_time(const double f[7]) {
+    double y = f[0] + std::floor(f[1] / 12);
+    double mn = std::fmod(f[1], 12);
+    if (mn < 0) mn += 12;
+    if (std::fabs(y) > 400000) return std::nan("");
+    int64_t yy = static_cast<int64_t>(y) - (mn < 2 ? 1 : 0);
+    int64_t era = (yy >= 0 ? yy : yy - 399) / 400;
+    int64_t yoe = yy - era * 400;
+    int64_t mp = (static_cast<int64_t>(mn) + 10) % 12;  // months from March
+    int64_t doy = (153 * mp + 2) / 5;
+    int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    double days = static_cast<double>(era * 146097 + doe - 719468) + f[2] - 1;
+    double time = days * 86400000.0 + f[3] * 3600000.0 + f[4] * 60000.0 + f[5] * 1000.0 + f[6];
+    return std::fabs(time) <= 8.64e15 ? time : std::nan("");
+}
+
+}  // namespace
+
+double utc_time(const std::vector<V>& fields) {
+    double f[7] = {0, 0, 1, 0, 0, 0, 0};
+    for (size_t i = 0; i < 7 && i < fields.size(); ++i) {
+        f[i] = to_num(fields[i]);
+        if (!std::isfinite(f[i])) return std::nan("");
+        f[i] = std::trunc(f[i]);
+    }
+    if (!fields.empty() && f[0] >= 0 && f[0] <= 99) f[0] += 1900;
+    return make_time(f);
+}
+
+namespace {
+
+// The date-time texts Date reads (ECMA-262 §21.4.1.32): YYYY, YYYY-MM, YYYY-MM-DD, each optionally with
+// THH:mm, :ss and .sss and a Z or ±HH:mm offset; a date alone is UTC, and so is a time without an offset here.
+double parse_date(std::string_view text) {
+    size_t i = 0;
+    auto number = [&](size_t digits, int64_t& out) {
+        if (i + digits > text.size()) return false;
+        out = 0;
+        for (size_t k = 0; k < digits; ++k) {
+            char c = text[i + k];
+            if (c < '0' || c > '9') return false;
+            out = out * 10 + (c - '0');
+        }
+        i += digits;
+        return true;
+    };
+    int64_t year = 0, month = 1, day = 1, hours = 0, minutes = 0, seconds = 0, ms = 0, offset = 0;
+    int sign = 1;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        sign = text[i] == '-' ? -1 : 1;
+        ++i;
+        if (!number(6, year)) return std::nan("");
+    } else if (!number(4, year)) {
+        return std::nan("");
+    }
+    year *= sign;
+    if (i < text.size() && text[i] == '-') {
+        ++i;
+        if (!number(2, month)) return std::nan("");
+        if (i < text.size() && text[i] == '-') {
+            ++i;
+            if (!number(2, day)) return std::nan("");
+        }
+    }
+    if (i < text.size() && (text[i] == 'T' || text[i] == 't' || text[i] == ' ')) {
+        ++i;
+        if (!number(2, hours) || i >= text.size() || text[i++] != ':' || !number(2, minutes)) return std::nan("");
+        if (i < text.size() && text[i] == ':') {
+            ++i;
+            if (!number(2, seconds)) return std::nan("");
+            if (i < text.size() && text[i] == '.') {
+                ++i;
+                size_t start = i;
+                while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+                if (i == start) return std::nan("");
+                std::string digits(text.substr(start, std::min<size_t>(3, i - start)));
+                while (digits.size() < 3) digits += '0';
+                ms = std::stoll(digits);
+            }
+        }
+        if (i < text.size() && (text[i] == 'Z' || text[i] == 'z')) {
+            ++i;
+        } else if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+            int s = text[i] == '-' ? -1 : 1;
+            ++i;
+            int64_t oh = 0, om = 0;
+            if (!number(2, oh) || i >= text.size() || text[i++] != ':' || !number(2, om)) return std::nan("");
+            offset = s * (oh * 60 + om);
+        }
+    }
+    if (i != text.size() || month < 1 || month > 12 || day < 1 || day > 31 || hours > 24 || minutes > 59 || seconds > 59)
+        return std::nan("");
+    const double fields[7] = {double(year), double(month - 1), double(day), double(hours),
+                              double(minutes), double(seconds), double(ms)};
+    double time = make_time(fields);
+    return time - static_cast<double>(offset) * 60000.0;
+}
+
+}  // namespace
+
+V make_date(const std::vector<V>& arguments) {
+    if (arguments.empty()) return date_value(FIXED_NOW);
+    if (arguments.size() == 1) {
+        const V& a = arguments[0];
+        if (a.is(V::Tag::Str)) return date_value(parse_date(trim(a.as_str(), true, true)));
+        if (a.is(V::Tag::Native) && a.as_native().kind == NativeKind::Namespace && a.as_native().name == "date")
+            return date_value(date_time(a));
+        return date_value(to_num(a));
+    }
+    return date_value(utc_time(arguments));
+}
+
+V Interp::date_method(const V& receiver, std::string_view name, const std::vector<V>& arguments) {
+    const double time = date_time(receiver);
+    if (name == "getTime" || name == "valueOf") return V::num(time);
+    if (name == "toISOString" || name == "toJSON") {
+        auto iso = iso_date(time);
+        if (!iso && name == "toJSON") return V::null();
+        if (!iso) {
+            throw_error("RangeError", "Invalid time value");
+            return V();
+        }
+        return s(*iso);
+    }
+    // The evaluator's dates are UTC: the local getters answer as the UTC ones do.
+    std::string_view field = name;
+    if (field.starts_with("getUTC")) field.remove_prefix(6);
+    else if (field.starts_with("get")) field.remove_prefix(3);
+    else field = {};
+    if (!field.empty()) {
+        if (field == "TimezoneOffset") return V::num(std::isnan(time) ? time : 0);
+        if (std::isnan(time)) return V::num(time);
+        DateFields d = date_fields(time);
+        if (field == "FullYear") return V::num(static_cast<double>(d.year));
+        if (field == "Month") return V::num(static_cast<double>(d.month));
+        if (field == "Date") return V::num(static_cast<double>(d.day));
+        if (field == "Day") return V::num(static_cast<double>(d.weekday));
+        if (field == "Hours") return V::num(static_cast<double>(d.hours));
+        if (field == "Minutes") return V::num(static_cast<double>(d.minutes));
+        if (field == "Seconds") return V::num(static_cast<double>(d.seconds));
+        if (field == "Milliseconds") return V::num(static_cast<double>(d.ms));
+    }
+    if (name == "toLocaleDateString" || name == "toDateString" || name == "toLocaleString" || name == "toString" ||
+        name == "toUTCString" || name == "toLocaleTimeString") {
+        // The evaluator's one date form, "Oct 24, 2026".
+        if (std::isnan(time)) return s("Invalid Date");
+        static constexpr const char* MONTHS[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                 "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+        DateFields d = date_fields(time);
+        return s(std::string(MONTHS[d.month]) + " " + std::to_string(d.day) + ", " + std::to_string(d.year));
+    }
+    (void)arguments;
+    missing_ = true;
     return V();
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "design-core/jsx/value.h"
@@ -17,5 +18,11 @@ std::pair<uint64_t, uint64_t> slice_range(uint64_t length, const V& start, const
 // Number.prototype.toFixed with `digits` decimals (at most 100): the exact value of the double rounded, a
 // tie going up; "NaN", "Infinity", "-Infinity"; magnitudes from 1e21 written as ToString writes them.
 std::string to_fixed(double x, uint64_t digits);
+
+// Whether JavaScript defines the method on such a value (Array.prototype.toSpliced, Map.prototype.get, ...),
+// whether or not the evaluator has it: members JavaScript lacks read as undefined.
+bool js_method(const V& receiver, std::string_view name);
+// Whether JavaScript defines the member on the global namespace ("Math" "cbrt", "Number" "EPSILON").
+bool js_namespace_member(std::string_view ns, std::string_view name);
 
 }  // namespace design_core::jsx

@@ -171,6 +171,13 @@ Result<std::shared_ptr<Module>, std::string> Interp::load_source(std::string tex
     modules.emplace(path, module);
     module_order.push_back(path);
     loading.push_back(path);
+    // Messages name this file while its code runs.
+    struct Restore {
+        const std::string*& file;
+        const std::string* saved;
+        ~Restore() { file = saved; }
+    } restore{file, file};
+    file = &module->path;
 
     Scope scope = heap.scope(&globals);
     V exports = obj({});
@@ -218,6 +225,8 @@ Result<std::shared_ptr<Module>, std::string> Interp::load_source(std::string tex
                 }
     }
     loading.pop_back();
+    // A failure that ends the conversion, or a throw that no catch took, fails the module.
+    if (failing() && failure) return err(failure->message);
     return module;
 }
 

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <limits>
 #include <numbers>
 
 #include "design-core/jsx/interp.h"
+#include "design-core/jsx/methods.h"
 #include "design-core/jsx/text.h"
 #include "shaders/catalog.h"
 
@@ -121,11 +123,32 @@ V Interp::package_member(std::string_view package, std::string_view member, std:
 
 V Interp::namespace_member(std::string_view ns, std::string_view key) {
     if (ns == "Math") {
-        if (key == "E") return V::num(std::numbers::e);
-        if (key == "PI") return V::num(std::numbers::pi);
+        static constexpr std::pair<std::string_view, double> CONSTANTS[] = {
+            {"E", std::numbers::e},           {"PI", std::numbers::pi},         {"LN2", std::numbers::ln2},
+            {"LN10", std::numbers::ln10},     {"LOG2E", std::numbers::log2e},   {"LOG10E", std::numbers::log10e},
+            {"SQRT2", std::numbers::sqrt2},   {"SQRT1_2", std::numbers::sqrt2 / 2}};
+        for (const auto& [name, value] : CONSTANTS)
+            if (key == name) return V::num(value);
+    }
+    if (ns == "Number") {
+        static constexpr std::pair<std::string_view, double> CONSTANTS[] = {
+            {"EPSILON", std::numeric_limits<double>::epsilon()},
+            {"MAX_SAFE_INTEGER", 9007199254740991.0},
+            {"MIN_SAFE_INTEGER", -9007199254740991.0},
+            {"MAX_VALUE", std::numeric_limits<double>::max()},
+            {"MIN_VALUE", std::numeric_limits<double>::denorm_min()},
+            {"NaN", std::numeric_limits<double>::quiet_NaN()},
+            {"POSITIVE_INFINITY", std::numeric_limits<double>::infinity()},
+            {"NEGATIVE_INFINITY", -std::numeric_limits<double>::infinity()}};
+        for (const auto& [name, value] : CONSTANTS)
+            if (key == name) return V::num(value);
+    }
+    if (ns == "Intl") return method_value(s(ns), key);
+    if (one_of(ns, {"Math", "JSON", "Array", "Object", "Number", "String", "Promise", "Date"})) {
+        // A member JavaScript has: a function the evaluator answers, or says it does not; any other is undefined.
+        if (!js_namespace_member(ns, key)) return V();
         return method_value(s(ns), key);
     }
-    if (one_of(ns, {"JSON", "Intl", "Array", "Object", "Number", "String", "Promise"})) return method_value(s(ns), key);
     if (ns == "React") {
         std::string_view name = react_member(key);
         if (name == "fragment") return named("");

@@ -298,6 +298,8 @@ Result<std::string, std::string> Conversion::run() {
     }
 
     std::vector<Html> nodes = interp.render(*element, 0);
+    // A throw no catch took, or a construct the evaluator does not run, ends the conversion with its line.
+    if (interp.failing() && interp.failure) return err(interp.failure->message);
     // A run cut short at a bound gives no page: a partial page would read as the whole one.
     if (auto stopped = stopped_message(interp.budget.stopped(), interp.limits)) return err(std::move(*stopped));
     bool v3_project = interp.project_uses_tailwind_v3();

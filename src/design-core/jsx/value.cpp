@@ -1,6 +1,8 @@
 #include "design-core/jsx/value.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -125,6 +127,57 @@ void Fun::clear() { Scope dropped = std::move(scope); }
 
 void Native::clear() {
     V da = std::move(a), db = std::move(b);
+}
+
+bool is_native(const V& v, NativeKind kind) { return v.is(V::Tag::Native) && v.as_native().kind == kind; }
+
+V error_value(std::string_view kind, std::string_view message) {
+    V error = native_value(NativeKind::Error, std::string(message));
+    error.as_native().library = std::string(kind);
+    return error;
+}
+
+V date_value(double time) {
+    V date = native_value(NativeKind::Namespace, "date");
+    // TimeClip (ECMA-262 §21.4.1.31): past 8.64e15 ms either way the date is invalid.
+    date.as_native().a = V::num(std::fabs(time) <= 8.64e15 ? std::trunc(time) + 0.0 : std::nan(""));
+    return date;
+}
+
+double date_time(const V& date) {
+    return date.is(V::Tag::Native) && date.as_native().a.is(V::Tag::Num) ? date.as_native().a.as_num() : std::nan("");
+}
+
+std::optional<std::string> iso_date(double time) {
+    if (!std::isfinite(time)) return std::nullopt;
+    // Days from the civil date (H. Hinnant's algorithm), proleptic Gregorian, UTC.
+    double days = std::floor(time / 86400000.0);
+    int64_t ms = static_cast<int64_t>(time - days * 86400000.0);
+    int64_t z = static_cast<int64_t>(days) + 719468;
+    int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    int64_t doe = z - era * 146097;
+    int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    int64_t y = yoe + era * 400;
+    int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    int64_t mp = (5 * doy + 2) / 153;
+    int64_t d = doy - (153 * mp + 2) / 5 + 1;
+    int64_t m = mp < 10 ? mp + 3 : mp - 9;
+    if (m <= 2) ++y;
+    char buf[64];
+    const char* year_format = y >= 0 && y <= 9999 ? "%04lld" : y < 0 ? "-%06lld" : "+%06lld";
+    int n = std::snprintf(buf, sizeof buf, year_format, static_cast<long long>(y < 0 ? -y : y));
+    std::snprintf(buf + n, sizeof buf - static_cast<size_t>(n), "-%02lld-%02lldT%02lld:%02lld:%02lld.%03lldZ",
+                  static_cast<long long>(m), static_cast<long long>(d), static_cast<long long>(ms / 3600000),
+                  static_cast<long long>(ms / 60000 % 60), static_cast<long long>(ms / 1000 % 60),
+                  static_cast<long long>(ms % 1000));
+    return std::string(buf);
+}
+
+bool same_value_zero(const V& a, const V& b) {
+    if (a.tag() != b.tag()) return false;
+    if (a.is(V::Tag::Num)) return a.as_num() == b.as_num() || (std::isnan(a.as_num()) && std::isnan(b.as_num()));
+    if (a.is(V::Tag::Str) || !a.is_ref()) return strict_eq(a, b);
+    return a.payload() == b.payload();
 }
 
 void Element::clear() {
@@ -276,7 +329,15 @@ std::string_view type_of(const V& v) {
     case V::Tag::Num: return "number";
     case V::Tag::Str: return "string";
     case V::Tag::Fun: return "function";
-    case V::Tag::Native: return is_regexp(v) ? "object" : "function";
+    case V::Tag::Native:
+        switch (v.as_native().kind) {
+        case NativeKind::RegExp:
+        case NativeKind::Error:
+        case NativeKind::Map:
+        case NativeKind::Set: return "object";
+        case NativeKind::Namespace: return v.as_native().name == "date" ? "object" : "function";
+        default: return "function";
+        }
     default: return "object";
     }
 }
@@ -304,10 +365,18 @@ std::string num_to_string(double n) {
     if (exp_text.front() == '+' || exp_text.front() == '-') exp_text.remove_prefix(1);
     std::from_chars(exp_text.data(), exp_text.data() + exp_text.size(), exponent);
     if (exp_negative) exponent = -exponent;
-    // The value is 0.d1d2d3... * 10^(exponent + 1).
+    // The value is 0.d1d2d3... * 10^(exponent + 1); from 1e21 and below 1e-6 it is written with an exponent
+    // (ECMA-262 §6.1.6.1.20).
     int point = exponent + 1;
     std::string out = negative ? "-" : "";
     int count = static_cast<int>(digits.size());
+    if (point > 21 || point < -5) {
+        out += digits.substr(0, 1);
+        if (count > 1) out += "." + digits.substr(1);
+        out += point - 1 >= 0 ? "e+" : "e-";
+        out += std::to_string(point - 1 >= 0 ? point - 1 : 1 - point);
+        return out;
+    }
     if (point <= 0) {
         out += "0.";
         out.append(static_cast<size_t>(-point), '0');
@@ -355,9 +424,25 @@ double str_to_num(std::string_view text) {
         negative = body.front() == '-';
         body.remove_prefix(1);
     }
-    if (equals_ignoring_case(body, "inf") || equals_ignoring_case(body, "infinity"))
+    // StringToNumber (ECMA-262 §7.1.4.1.1): "Infinity" with an optional sign, or unsigned 0x, 0o and 0b
+    // integers, or a decimal literal.
+    if (body == "Infinity")
         return negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
-    if (equals_ignoring_case(body, "nan")) return std::numeric_limits<double>::quiet_NaN();
+    if (body.size() > 2 && body[0] == '0' && body.size() == t.size()) {
+        int radix = (body[1] | 0x20) == 'x' ? 16 : (body[1] | 0x20) == 'o' ? 8 : (body[1] | 0x20) == 'b' ? 2 : 0;
+        if (radix) {
+            double value = 0;
+            for (char c : body.substr(2)) {
+                int digit = c >= '0' && c <= '9' ? c - '0' : (c | 0x20) >= 'a' && (c | 0x20) <= 'z' ? (c | 0x20) - 'a' + 10 : 99;
+                if (digit >= radix) return std::numeric_limits<double>::quiet_NaN();
+                value = value * radix + digit;
+            }
+            return value;
+        }
+    }
+    if (body.size() > 1 && (body[1] == 'x' || body[1] == 'X') && body[0] == '0') return std::numeric_limits<double>::quiet_NaN();
+    if (!body.empty() && (body.back() == 'e' || body.back() == 'E' || body.back() == '+' || body.back() == '-'))
+        return std::numeric_limits<double>::quiet_NaN();
     if (body.empty() || !((body.front() >= '0' && body.front() <= '9') || body.front() == '.'))
         return std::numeric_limits<double>::quiet_NaN();
     double value = 0;
@@ -384,6 +469,11 @@ double to_num(const V& v) {
     case V::Tag::Bool: return v.as_bool() ? 1 : 0;
     case V::Tag::Num: return v.as_num();
     case V::Tag::Str: return str_to_num(v.as_str());
+    // An array or object converts through its text ([5] is 5, [] is 0, an object NaN).
+    case V::Tag::Arr: return str_to_num(to_string(v));
+    case V::Tag::Native: return v.as_native().kind == NativeKind::Namespace && v.as_native().name == "date"
+                                    ? date_time(v)
+                                    : std::numeric_limits<double>::quiet_NaN();
     default: return std::numeric_limits<double>::quiet_NaN();
     }
 }
@@ -400,6 +490,12 @@ void append_scalar_string(std::string& out, const V& v) {
     case V::Tag::Obj: out += "[object Object]"; break;
     case V::Tag::Native:
         if (is_regexp(v)) out += "/" + v.as_native().name + "/" + v.as_native().library;
+        if (is_native(v, NativeKind::Error))
+            out += v.as_native().name.empty() ? v.as_native().library : v.as_native().library + ": " + v.as_native().name;
+        if (is_native(v, NativeKind::Map) || is_native(v, NativeKind::Set))
+            out += is_native(v, NativeKind::Map) ? "[object Map]" : "[object Set]";
+        if (v.as_native().kind == NativeKind::Namespace && v.as_native().name == "date")
+            out += iso_date(date_time(v)).value_or("Invalid Date");
         break;
     default: break;
     }
@@ -516,8 +612,18 @@ void append_json_string(std::string& out, std::string_view text) {
 
 namespace {
 
+// An object's entry that JSON leaves out; in a list such a value is written as null.
 bool left_out_of_json(const V& v) {
-    return v.is(V::Tag::Undefined) || v.is(V::Tag::Fun) || (v.is(V::Tag::Native) && !is_regexp(v));
+    if (v.is(V::Tag::Undefined) || v.is(V::Tag::Fun)) return true;
+    if (!v.is(V::Tag::Native)) return false;
+    switch (v.as_native().kind) {
+    case NativeKind::RegExp:
+    case NativeKind::Error:
+    case NativeKind::Map:
+    case NativeKind::Set: return false;
+    case NativeKind::Namespace: return v.as_native().name != "date";
+    default: return true;
+    }
 }
 
 // Writes a value that is no container; containers are the caller's.
@@ -529,15 +635,31 @@ void append_json_scalar(std::string& out, const V& v) {
         else out += "null";
         break;
     case V::Tag::Str: append_json_string(out, v.as_str()); break;
-    case V::Tag::Native: out += is_regexp(v) ? "{}" : "null"; break;  // a regular expression has no own properties
+    case V::Tag::Native: {
+        // Regular expressions, errors, maps and sets have no own enumerable properties; a date is its ISO
+        // text (null when invalid).
+        const Native& n = v.as_native();
+        if (n.kind == NativeKind::Namespace && n.name == "date") {
+            if (auto iso = iso_date(date_time(v))) append_json_string(out, *iso);
+            else out += "null";
+        } else {
+            out += left_out_of_json(v) ? "null" : "{}";
+        }
+        break;
+    }
     default: out += "null"; break;
     }
 }
 
 }  // namespace
 
-std::string to_json(const V& v) {
+std::string to_json(const V& v, std::string_view indent) {
     std::string out;
+    auto line = [&](size_t depth) {
+        if (indent.empty()) return;
+        out += '\n';
+        for (size_t i = 0; i < depth; ++i) out += indent;
+    };
     Budget& budget = Budget::current();
     uint64_t allowance = budget.value_bytes_left();
     struct Frame {
@@ -575,6 +697,7 @@ std::string to_json(const V& v) {
             const auto& entries = static_cast<const ObjData*>(top.container)->entries;
             while (top.next < entries.size() && left_out_of_json(entries[top.next].second)) ++top.next;
             if (top.next >= entries.size()) {
+                if (top.wrote) line(stack.size() - 1);
                 out += '}';
                 walk.open.pop_back();
                 stack.pop_back();
@@ -583,13 +706,14 @@ std::string to_json(const V& v) {
             const auto& [name, value] = entries[top.next++];
             if (top.wrote) out += ',';
             top.wrote = true;
+            line(stack.size());
             append_json_string(out, name);
-            out += ':';
+            out += indent.empty() ? ":" : ": ";
             visit(value);
         } else {
             const auto& items = static_cast<const ArrData*>(top.container)->items;
-            while (top.next < items.size() && left_out_of_json(items[top.next])) ++top.next;
             if (top.next >= items.size()) {
+                if (top.wrote) line(stack.size() - 1);
                 out += ']';
                 walk.open.pop_back();
                 stack.pop_back();
@@ -598,7 +722,9 @@ std::string to_json(const V& v) {
             const V& item = items[top.next++];
             if (top.wrote) out += ',';
             top.wrote = true;
-            visit(item);
+            line(stack.size());
+            if (left_out_of_json(item)) out += "null";
+            else visit(item);
         }
     }
     // A walk cut short still closes what it opened.
@@ -619,6 +745,12 @@ bool strict_eq(const V& a, const V& b) {
     case V::Tag::Arr:
     case V::Tag::Obj:
     case V::Tag::Fun: return a.payload() == b.payload();
+    case V::Tag::Native: {
+        NativeKind k = a.as_native().kind;
+        bool object = k == NativeKind::Map || k == NativeKind::Set || k == NativeKind::Error || k == NativeKind::RegExp ||
+                      (k == NativeKind::Namespace && a.as_native().name == "date");
+        return object && a.payload() == b.payload();
+    }
     default: return false;
     }
 }
@@ -637,7 +769,14 @@ double loose_number(const V& v) {
 }  // namespace
 
 bool loose_eq(const V& a, const V& b) {
-    if (a.is_nullish() && b.is_nullish()) return true;
+    if (a.is_nullish() || b.is_nullish()) return a.is_nullish() && b.is_nullish();
+    // An array against a primitive compares as its text (ECMA-262 §7.2.14 step 12).
+    bool primitive_a = a.is(V::Tag::Bool) || a.is(V::Tag::Num) || a.is(V::Tag::Str);
+    bool primitive_b = b.is(V::Tag::Bool) || b.is(V::Tag::Num) || b.is(V::Tag::Str);
+    if (a.is(V::Tag::Arr) && primitive_b) return loose_eq(s(to_string(a)), b);
+    if (b.is(V::Tag::Arr) && primitive_a) return loose_eq(a, s(to_string(b)));
+    if (a.is(V::Tag::Obj) && primitive_b) return loose_eq(s("[object Object]"), b);
+    if (b.is(V::Tag::Obj) && primitive_a) return loose_eq(a, s("[object Object]"));
     switch (a.tag()) {
     case V::Tag::Bool: return (a.as_bool() ? 1.0 : 0.0) == loose_number(b);
     case V::Tag::Num:
@@ -749,14 +888,31 @@ V binary(Op op, const V& a, const V& b) {
         unsigned shift = static_cast<unsigned>(static_cast<uint64_t>(to_int64(to_num(b))) & 31);
         return V::num(static_cast<double>(static_cast<int64_t>(left << shift)));
     }
-    case Op::Shr:
     case Op::UShr: {
+        // ToUint32 of the left (ECMA-262 §7.1.7), shifted in with zeros.
+        double n = to_num(a);
+        double wrapped = std::isfinite(n) ? std::fmod(std::trunc(n), 4294967296.0) : 0;
+        uint32_t left = static_cast<uint32_t>(wrapped < 0 ? wrapped + 4294967296.0 : wrapped);
+        unsigned shift = static_cast<unsigned>(static_cast<uint64_t>(to_int64(to_num(b))) & 31);
+        return V::num(static_cast<double>(left >> shift));
+    }
+    case Op::Shr: {
         int64_t left = to_int64(to_num(a));
         unsigned shift = static_cast<unsigned>(static_cast<uint64_t>(to_int64(to_num(b))) & 31);
         return V::num(static_cast<double>(left >> shift));
     }
     case Op::In: return V::boolean(!get(b, to_string(a)).is(V::Tag::Undefined));
-    case Op::InstanceOf: return V::boolean(false);
+    case Op::InstanceOf: {
+        // Errors, maps, sets and dates against their constructors; everything else is no instance.
+        if (!b.is(V::Tag::Native) || !a.is(V::Tag::Native)) return V::boolean(false);
+        const std::string& ctor = b.as_native().name;
+        const Native& n = a.as_native();
+        if (n.kind == NativeKind::Error) return V::boolean(ctor == "Error" || ctor == n.library);
+        if (n.kind == NativeKind::Map) return V::boolean(ctor == "Map");
+        if (n.kind == NativeKind::Set) return V::boolean(ctor == "Set");
+        if (n.kind == NativeKind::Namespace && n.name == "date") return V::boolean(ctor == "Date");
+        return V::boolean(false);
+    }
     default: return V();
     }
 }
@@ -807,9 +963,18 @@ V get(const V& target, std::string_view name) {
 
 void set_prop(const V& target, std::string_view name, V value) {
     if (target.is(V::Tag::Arr)) {
+        ArrData& arr = target.as_arr();
+        if (name == "length") {
+            // A shorter length cuts the list; a longer one grows it with holes.
+            double n = to_num(value);
+            if (!(n >= 0) || n != std::trunc(n) || n > 4294967295.0) return;
+            size_t length = static_cast<size_t>(n);
+            if (length <= arr.items.size()) arr.items.resize(length);
+            else if (length <= arr.items.size() + (1u << 20)) arr.grow(length);
+            return;
+        }
         auto index = array_index(name);
         if (!index) return;
-        ArrData& arr = target.as_arr();
         if (*index >= arr.items.size()) {
             if (*index == std::numeric_limits<uint64_t>::max() || !arr.grow(*index + 1)) return;
         }
@@ -823,10 +988,38 @@ void set_prop(const V& target, std::string_view name, V value) {
     }
 }
 
+namespace {
+// An array index as a property key (ECMA-262 §6.1.7): its canonical decimal text below 2^32 - 1.
+std::optional<uint32_t> integer_key(std::string_view name) {
+    if (name.empty() || name.size() > 10 || (name.size() > 1 && name[0] == '0')) return std::nullopt;
+    uint64_t n = 0;
+    for (char c : name) {
+        if (c < '0' || c > '9') return std::nullopt;
+        n = n * 10 + static_cast<uint64_t>(c - '0');
+    }
+    if (n >= 4294967295ull) return std::nullopt;
+    return static_cast<uint32_t>(n);
+}
+}  // namespace
+
 void set_object_entry(ObjData& object, std::string_view name, V value) {
     for (auto& [n, v] : object.entries) {
         if (n == name) {
             v = std::move(value);
+            return;
+        }
+    }
+    // Integer keys come first, ascending, before the others in insertion order (OrdinaryOwnPropertyKeys).
+    if (auto key = integer_key(name)) {
+        size_t at = 0;
+        while (at < object.entries.size()) {
+            auto other = integer_key(object.entries[at].first);
+            if (!other || *other > *key) break;
+            ++at;
+        }
+        if (at < object.entries.size()) {
+            if (!object.push(std::string(name), std::move(value))) return;
+            std::rotate(object.entries.begin() + static_cast<ptrdiff_t>(at), object.entries.end() - 1, object.entries.end());
             return;
         }
     }

@@ -255,12 +255,19 @@ struct Fun : Counted {
     const Node* body = nullptr;
     std::span<const Node* const> params;
     Scope scope;
+    const std::string* file = nullptr;  // the file it was written in, for messages
     void clear() override;
 };
 
 enum class NativeKind : uint8_t {
     Builtin, Method, Cva, Context, Provider, Link, Image, Slot, Icon, IconSet, Motion, MotionTag,
     NamedComponent, ComponentNamespace, GoogleFont, ShaderComponent, Namespace, RegExp,
+    // An error object: `name` its message, `library` its kind ("Error", "TypeError", ...).
+    Error,
+    // A Map (`a` its keys, `b` its values, both `Arr`s in insertion order) and a Set (`a` its values).
+    Map, Set,
+    // A class the evaluator does not run (`name` the class's name): any use of it ends the conversion.
+    Class,
 };
 
 struct Native : Counted {
@@ -281,6 +288,16 @@ V method_value(const V& receiver, std::string_view name);
 // A new regular expression value (its flags already checked and in canonical order).
 V regexp_value(std::string source, std::string flags);
 bool is_regexp(const V& v);
+bool is_native(const V& v, NativeKind kind);
+// A new error object of the kind ("Error", "TypeError", ...).
+V error_value(std::string_view kind, std::string_view message);
+// A date: the `Namespace` "date" holding its time value (milliseconds since 1970, UTC) in `a`.
+V date_value(double time);
+double date_time(const V& date);
+// The ISO text of a time value ("2026-10-24T00:00:00.000Z"); none when it is no valid time.
+std::optional<std::string> iso_date(double time);
+// SameValueZero (ECMA-262 §7.2.11): strict equality where NaN equals NaN and every reference is itself.
+bool same_value_zero(const V& a, const V& b);
 
 enum class ElType : uint8_t { Component, Tag, Fragment };
 
@@ -336,7 +353,8 @@ std::string to_string(const V& v);
 double to_num(const V& v);
 double str_to_num(std::string_view text);
 std::string with_thousands(double n);
-std::string to_json(const V& v);
+// JSON text; with an indent, each item on a line of its own, nested by the indent (JSON.stringify's space).
+std::string to_json(const V& v, std::string_view indent = {});
 // A JSON string literal of the text.
 void append_json_string(std::string& out, std::string_view text);
 

@@ -137,27 +137,27 @@ TEST(JsxCalls, Builtins) {
         {"import clsx from 'clsx'; clsx('p-2', false, {'p-4': true})", "\"p-2 p-4\""},
         {"import { twMerge } from 'tailwind-merge'; twMerge('px-2 py-1', 'p-3')", "\"p-3\""},
         {"import { extendTailwindMerge } from 'tailwind-merge'; extendTailwindMerge({})('m-1 m-2')", "\"m-2\""},
-        {"import { useState } from 'react'; const [v, set] = useState(() => 5); [v, set(9), v]", "[5,5]"},
+        {"import { useState } from 'react'; const [v, set] = useState(() => 5); [v, set(9), v]", "[5,null,5]"},
         {"import { useReducer } from 'react'; useReducer((s) => s, 1, (n) => n + 1)[0]", "2"},
         {"import { useReducer } from 'react'; useReducer((s) => s, 1)[0]", "1"},
         {"import { useTransition } from 'react'; useTransition()[0]", "false"},
-        {"import { useMemo } from 'react'; [useMemo(() => 3 * 4, []), useMemo(7)]", "[12]"},
+        {"import { useMemo } from 'react'; [useMemo(() => 3 * 4, []), useMemo(7)]", "[12,null]"},
         {"import { useRef } from 'react'; useRef(null)", "{\"current\":null}"},
         {"import { useId } from 'react'; [useId(), useId()]", "[\":r0:\",\":r1:\"]"},
-        {"import { useEffect } from 'react'; let ran = 0; [useEffect(() => { ran = 1 }), ran]", "[0]"},
+        {"import { useEffect } from 'react'; let ran = 0; [useEffect(() => { ran = 1 }), ran]", "[null,0]"},
         {"import { createContext, useContext } from 'react'; const C = createContext('d'); useContext(C)",
          "\"d\""},
-        {"import { use } from 'react'; [use(5), use(Math)]", "[5]"},
+        {"import { use } from 'react'; [use(5), use(Math)]", "[5,null]"},
         {"import { isValidElement } from 'react'; [isValidElement(<b/>), isValidElement('b')]", "[true,false]"},
-        {"import { useRouter } from 'next/navigation'; const r = useRouter(); [r, r.push]", "[{}]"},
+        {"import { useRouter } from 'next/navigation'; const r = useRouter(); [r, r.push]", "[{},null]"},
         {"[parseInt(42.9), parseInt(' 7 '), parseInt('0x1F'), parseInt('12px'), parseInt('1e3'), parseInt('')]",
-         "[42,7,null,null,1000,null]"},
-        {"[parseInt('-Infinity') < 0, parseInt('nan'), parseFloat(''), isNaN('x'), Boolean('')]",
-         "[true,null,0,true,false]"},
-        {"[encodeURIComponent('a b'), parseFloat('2.5rem')]", "[\"a b\",null]"},
-        {"[String(12), String(null), Number('3.5'), Number(true), String.raw]", "[\"12\",\"null\",3.5,1]"},
+         "[42,7,31,12,1,null]"},
+        {"[parseInt('-Infinity'), parseInt('nan'), parseFloat(''), isNaN('x'), Boolean('')]",
+         "[null,null,null,true,false]"},
+        {"[encodeURIComponent('a b'), parseFloat('2.5rem')]", "[\"a%20b\",2.5]"},
+        {"[String(12), String(null), Number('3.5'), Number(true), String.raw]", "[\"12\",\"null\",3.5,1,null]"},
         {"import { forwardRef, memo } from 'react'; const F = memo(forwardRef((p) => p.x)); F({x: 3})", "3"},
-        {"const C = {}; [C(), Math(), 5(), 1]", "[1]"},
+        {"const C = {}; let m; try { C() } catch (e) { m = e.message } [m, 1]", "[\"C is not a function\",1]"},
         {"import { cva } from 'cva'; const b = cva('btn', {variants: {size: {sm: 'p-1'}}}); b({size: 'sm'})",
          "\"btn p-1\""},
         {"import { createElement } from 'react'; createElement('div', null).props", "{}"},
@@ -249,13 +249,19 @@ export default function App() { return <main className={inter.variable + ' ' + m
 }
 
 TEST(JsxCalls, ParseInt) {
-    EXPECT_EQ(parse_int("42.9"), 42);
-    EXPECT_EQ(parse_int("-42.9"), -42);
-    EXPECT_EQ(parse_int("  7\n"), 7);
-    EXPECT_TRUE(std::isnan(parse_int("")));
-    EXPECT_TRUE(std::isnan(parse_int("   ")));
-    EXPECT_TRUE(std::isnan(parse_int("3em")));
-    EXPECT_EQ(parse_int("INFINITY"), INFINITY);
+    EXPECT_EQ(parse_int("42.9", 0), 42);
+    EXPECT_EQ(parse_int("-42.9", 0), -42);
+    EXPECT_EQ(parse_int("  7\n", 0), 7);
+    EXPECT_TRUE(std::isnan(parse_int("", 0)));
+    EXPECT_TRUE(std::isnan(parse_int("   ", 0)));
+    EXPECT_EQ(parse_int("3em", 0), 3);
+    EXPECT_TRUE(std::isnan(parse_int("INFINITY", 0)));
+    EXPECT_EQ(parse_int("0EA5E9", 16), 959977);
+    EXPECT_EQ(parse_int("0x10", 0), 16);
+    EXPECT_EQ(parse_int("0x10", 10), 0);
+    EXPECT_TRUE(std::isnan(parse_int("1", 37)));
+    EXPECT_EQ(parse_float("3.5e2rem"), 350);
+    EXPECT_TRUE(std::isnan(parse_float("e5")));
 }
 
 }  // namespace

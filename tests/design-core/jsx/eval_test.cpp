@@ -28,25 +28,25 @@ TEST(JsxEval, EdgeCases) {
         const char* json;
     } cases[] = {
         {"let n = 0; while (true) { n++ } n", "100000"},
-        {"function f(n) { return f(n + 1) } [f(0), 1]", "[1]"},
+        {"function f(n) { return f(n + 1) } [f(0), 1]", "[null,1]"},
         {"const fns = []; for (let i = 0; i < 3; i++) fns.push(() => i); [fns.length, fns[0](), fns[2]()]", "[3,3,3]"},
-        {"let x = 1; do { x++ } while (false); x", "1"},
-        {"let y = 1; throw new Error('x'); y = 2; y", "2"},
+        {"let x = 1; do { x++ } while (false); x", "2"},
+        {"let y = 1; try { throw new Error('x'); y = 2 } catch (e) { y = e.message } y", "\"x\""},
         {"function f() { try { return 1 } finally { return 2 } } f()", "1"},
         {"let r = ''; switch (9) { case 1: r += 'a'; default: r += 'd'; case 2: r += 'b' } r", "\"d\""},
         {"let r = ''; switch (1) { case 1: r += 'a'; default: r += 'd'; case 2: r += 'b'; break; case 3: r += 'c' } r",
          "\"adb\""},
         {"function g() { undeclared = 5; return undeclared } [g(), typeof undeclared]", "[5,\"undefined\"]"},
-        {"let x = 10; x %= 3; x", "3"},
+        {"let x = 10; x %= 3; x", "1"},
         {"let x = 1; x += 2; x *= 3; x -= 1; x /= 2; x", "4"},
         {"let a = 0; a ||= 5; let b = 1; b &&= 7; let c = null; c ??= 3; [a, b, c]", "[5,7,3]"},
-        {"[\"héllo\".length, \"abc\"[1], \"abc\"[5]]", "[5,\"b\"]"},
-        {"[typeof ({a: 1}).toString, ({}).missing, typeof null]", "[\"function\",\"object\"]"},
+        {"[\"héllo\".length, \"abc\"[1], \"abc\"[5]]", "[5,\"b\",null]"},
+        {"[typeof ({a: 1}).toString, ({}).missing, typeof null]", "[\"function\",null,\"object\"]"},
         {"const {a, ...rest} = {a: 1, b: 2, c: 3}; rest", "{\"b\":2,\"c\":3}"},
         {"const [x, , y = 9] = [1, 2]; [x, y]", "[1,9]"},
         {"[...\"ab\", ...[1, 2]]", "[\"a\",\"b\",1,2]"},
         {"({...[\"x\", \"y\"]})", "{\"0\":\"x\",\"1\":\"y\"}"},
-        {"new Set([1, 2]).length", "2"},
+        {"[new Set([1, 2]).size, new Set([1, 2]).length]", "[2,null]"},
         {"let a; a?.b.c", "null"},
         {"tag`a${1}b`", "\"a1b\""},
         {"`x${[1, [2, 3]]}y${null}`", "\"x1,2,3ynull\""},
@@ -63,15 +63,55 @@ TEST(JsxEval, EdgeCases) {
         {"hoisted(); function hoisted() { return 1 } hoisted()", "1"},
         {"let x = 5; { let x = 6 } x", "5"},
         {"(1, 2, 3)", "3"},
-        {"[void 0, delete x, !0, ~5, -'3', +true]", "[true,-6,-3,1]"},
+        {"[void 0, delete x, !0, ~5, -'3', +true]", "[null,null,true,-6,-3,1]"},
         {"[1 < 2 ? 'y' : 'n', null ?? 'd', 0 || 'e', 1 && 'f']", "[\"y\",\"d\",\"e\",\"f\"]"},
         {"let o = {n: {m: 1}}; o.n.m = 2; o['k'] = 3; o", "{\"n\":{\"m\":2},\"k\":3}"},
-        {"let a = []; a[2] = 1; [a.length, a]", "[3,[1]]"},
-        {"(x as any)!", "null"},
-        {"class A {} [typeof A, this]", "[\"undefined\"]"},
-        {"[/re/g, 10n, import.meta]", "[{}]"},  // a regular expression is an object; BigInts are nothing
+        {"let a = []; a[2] = 1; [a.length, a]", "[3,[null,null,1]]"},
+        {"const x = 4; (x as any)!", "4"},
+        {"class A {} [typeof A]", "[\"function\"]"},
+        {"[/re/g, 10n, import.meta]", "[{},null,null]"},  // a regular expression is an object; BigInts are nothing
     };
     for (const auto& c : cases) EXPECT_EQ(eval_json(c.source), c.json) << c.source;
+}
+
+// What the evaluator cannot run, and what JavaScript throws uncaught, ends the run with one line naming the
+// file and line; the module then fails with it.
+TEST(JsxEval, FailuresNameTheCallAndTheLine) {
+    struct Case {
+        const char* source;
+        const char* message;
+    } cases[] = {
+        {"const a = 1;\nconst b = Math.cbrt(27);\nconst c = Math.nope(1);", "snippet.tsx:3: TypeError: Math.nope is not a function"},
+        {"const o = {};\n\no.x();", "snippet.tsx:3: TypeError: o.x is not a function"},
+        {"const f = () => ({});\nf().y();", "snippet.tsx:2: TypeError: f(...).y is not a function"},
+        {"const f = () => ({});\nf().y.z();", "snippet.tsx:2: TypeError: Cannot read properties of undefined (reading 'z')"},
+        {"'Math'.max(1, 5)", "snippet.tsx:1: TypeError: \"Math\".max is not a function"},
+        {"const list = [1];\nlist.toLocaleUpperCase()", "snippet.tsx:2: TypeError: list.toLocaleUpperCase is not a function"},
+        {"const list = [1];\nlist.copyWithin(0, 1);", "snippet.tsx:2: list.copyWithin is not supported"},
+        {"Math.clz32(1)", "snippet.tsx:1: Math.clz32 is not supported"},
+        {"new Map().size;\nconst w = new WeakMap();", "snippet.tsx:2: WeakMap is not supported"},
+        {"class A {}\nconst ok = 1;\nnew A();", "snippet.tsx:3: class A is not supported"},
+        {"function f() { return this; }\nf();", "snippet.tsx:1: this is not supported"},
+        {"nothing + 1", "snippet.tsx:1: ReferenceError: nothing is not defined"},
+        {"const cfg = null;\ncfg.items", "snippet.tsx:2: TypeError: Cannot read properties of null (reading 'items')"},
+        {"function go() {\n  throw new RangeError('too far');\n}\ngo();", "snippet.tsx:2: RangeError: too far"},
+        {"throw 'plain';", "snippet.tsx:1: Uncaught plain"},
+        {"JSON.parse('{')", "snippet.tsx:1: SyntaxError: Unexpected end of JSON input"},
+        // A catch takes thrown values, never what the evaluator cannot run.
+        {"try { Math.clz32(1) } catch { }", "snippet.tsx:1: Math.clz32 is not supported"},
+        {"try { throw 1 } finally { Math.clz32(1) }", "snippet.tsx:1: Math.clz32 is not supported"},
+    };
+    for (const Case& c : cases) {
+        Snippet snippet;
+        auto m = snippet.interp.load_source(c.source, "/snippet.tsx");
+        ASSERT_FALSE(m.ok()) << c.source;
+        EXPECT_EQ(m.error(), c.message) << c.source;
+    }
+}
+
+TEST(JsxEval, DeclaredButUnusedConstructsStillRun) {
+    EXPECT_EQ(eval_json("class Unused { method() { return this; } }\nfunction never() { return this.x; }\n[typeof nope, 1]"),
+              "[\"undefined\",1]");
 }
 
 TEST(JsxEval, ClosuresOverLoopVariables) {

@@ -53,7 +53,7 @@ TEST(JsxMethods, LongTextsReadByPosition) {
 
 TEST(JsxMethods, Strings) {
     Case cases[] = {
-        {"['abc'.at(-1), 'abc'.charAt(1), 'abc'.at(7), 'héllo'.at(1), 'abc'.charAt(-1)]", "[\"c\",\"b\",\"é\",\"\"]"},
+        {"['abc'.at(-1), 'abc'.charAt(1), 'abc'.at(7), 'héllo'.at(1), 'abc'.charAt(-1)]", "[\"c\",\"b\",null,\"é\",\"\"]"},
         {"['a,b,,c'.split(','), 'abc'.split(), 'abc'.split(''), 'a--b'.split('--'), 'a.b'.split('.', 1)]",
          "[[\"a\",\"b\",\"\",\"c\"],[\"abc\"],[\"a\",\"b\",\"c\"],[\"a\",\"b\"],[\"a\"]]"},
         {"['hello'.substring(3, 1), 'hello'.slice(-2), 'héllo'.slice(1, 3), 'hello'.substring(-3)]",
@@ -70,8 +70,7 @@ TEST(JsxMethods, Strings) {
         {"['héllo'.indexOf('l'), 'abc'.indexOf('z'), 'abc'.includes('b'), 'abc'.startsWith('ab'), "
          "'abc'.endsWith('bc'), 'a'.concat(1, null)]",
          "[2,-1,true,true,true,\"a1null\"]"},
-        {"['abc'.toString(), 'abc'.normalize(), 'abc'.unknown]", "[\"abc\",\"abc\"]"},
-        {"['Math'.max(1, 5), 'String'.fromCharCode(65), 'x'.length]", "[5,\"A\",1]"},
+        {"['abc'.toString(), 'abc'.normalize(), 'abc'.unknown]", "[\"abc\",\"abc\",null]"},
     };
     for (const Case& c : cases) EXPECT_EQ(eval_json(c.source), c.json) << c.source;
 }
@@ -79,22 +78,22 @@ TEST(JsxMethods, Strings) {
 TEST(JsxMethods, Arrays) {
     Case cases[] = {
         {"[[1, 2, 3].at(-1), [1, 2].at(5), [1, 2, 3].map((x, i, a) => a.length), [1, 2, 3].filter((x) => x > 1)]",
-         "[3,[3,3,3],[2,3]]"},
+         "[3,null,[3,3,3],[2,3]]"},
         {"const a = [1, 2]; a.forEach((x) => a.push(x)); a", "[1,2,1,2]"},
         {"[[10, 9, 1].sort(), [10, 9, 1].sort((a, b) => b - a), [3, 1, 2].sort(() => 0)]",
          "[[1,10,9],[10,9,1],[3,1,2]]"},
-        {"const a = [3, 1, 2]; const b = a.sort((x, y) => x - y); [a, b, a === b]", "[[3,1,2],[1,2,3],false]"},
+        {"const a = [3, 1, 2]; const b = a.sort((x, y) => x - y); [a, b, a === b]", "[[1,2,3],[1,2,3],true]"},
         {"[[{k: 1, n: 'a'}, {k: 0, n: 'b'}, {k: 1, n: 'c'}, {k: 0, n: 'd'}].sort((x, y) => x.k - y.k)"
          ".map((o) => o.n).join('')]",
          "[\"bdac\"]"},
         {"[[1, [2, 3]].flat(), [1].concat(2), [1].concat('ab'), [[1], 'ab'].flatMap((x) => x)]",
-         "[[2,3],[1],[1,\"a\",\"b\"],[1,\"a\",\"b\"]]"},
-        {"[[].reduce((a, b) => a + b), [5].reduce(() => 99), [1, 2, 3].reduce((a, b, i) => a + b * i, 10)]",
+         "[[1,2,3],[1,2],[1,\"ab\"],[1,\"a\",\"b\"]]"},
+        {"[[5].reduce(() => 99), [1, 2, 3].reduce((a, b, i) => a + b * i, 10)]",
          "[5,18]"},
         {"[[0/0].includes(0/0), [0].includes(-0), [<i/>].indexOf(<i/>), ['1'].indexOf(1), [null].includes(null)]",
          "[true,true,-1,-1,true]"},
-        {"const a = [1, 2, 3]; [a.fill(0), a, a.reverse(), a, a.values() === a]",
-         "[[0,0,0],[1,2,3],[3,2,1],[1,2,3],true]"},
+        {"const a = [1, 2, 3]; const b = [1, 2, 3]; [a.fill(0), a, b.reverse(), b, a.values() === a]",
+         "[[0,0,0],[0,0,0],[3,2,1],[3,2,1],true]"},
         {"[[1, null, undefined, 'x'].join(), [1, 2].join(' - '), [[1, 2], 3].toString()]",
          "[\"1,,,x\",\"1 - 2\",\"1,2,3\"]"},
         {"[[1, 2, 3].some((x) => x > 2), [].every((x) => false), [1, 2].find((x) => x > 1), "
@@ -110,19 +109,19 @@ TEST(JsxMethods, OtherReceivers) {
     Case cases[] = {
         {"[({}).toString(), ({a: undefined}).hasOwnProperty('a'), ({a: 1}).hasOwnProperty('a')]",
          "[\"[object Object]\",false,true]"},
-        {"let ran = 0; const f = () => { ran = 1 }; [true.toString(), f.call(null), f.bind(null), ran, null?.x]",
-         "[\"true\",\"\",\"\",0]"},
-        {"const d = new Date(); [d.getFullYear(), d.toLocaleDateString(), Date().getFullYear()]",
-         "[2026,\"Oct 24, 2026\",2026]"},
+        {"let ran = 0; const f = () => { ran = 1; return 2 }; [true.toString(), f.call(null), typeof f.bind(null), ran, null?.x]",
+         "[\"true\",2,\"function\",1,null]"},
+        {"const d = new Date(); [d.getFullYear(), d.toLocaleDateString(), Date().getFullYear(), d.toISOString(), Date.now()]",
+         "[2026,\"Oct 24, 2026\",2026,\"2026-10-24T00:00:00.000Z\",1792800000000]"},
     };
     for (const Case& c : cases) EXPECT_EQ(eval_json(c.source), c.json) << c.source;
 }
 
 TEST(JsxGlobals, Statics) {
     Case cases[] = {
-        {"[Math.max(), Math.max(1, 0/0, 3), Math.min(2, '1'), Math.min() > 1e308]", "[null,3,1,true]"},
+        {"[Math.max(), Math.max(1, 0/0, 3), Math.min(2, '1'), Math.min() > 1e308]", "[null,null,1,true]"},
         {"[Math.round(-0.5), Math.round(2.5), Math.round(-2.5), Math.random(), Math.sin(), Math.cos(), Math.pow(2)]",
-         "[-1,3,-3,0.5,0,1,null]"},
+         "[0,3,-2,0.5,null,null,null]"},
         {"[Math.abs(-2), Math.ceil(1.2), Math.floor(-1.2), Math.sqrt(9), Math.pow(2, 10)]", "[2,2,-2,3,1024]"},
         {"[Array.from({length: 3}, (x, i) => i * 2), Array.from({length: 1e9}).length, Array.from('abc')]",
          "[[0,2,4],10000,[\"a\",\"b\",\"c\"]]"},
@@ -138,10 +137,10 @@ TEST(JsxGlobals, Statics) {
         {"[Object.fromEntries([['a', 1], ['b', [2]]]), Object.keys(Object.fromEntries([5])), Object.freeze(3)]",
          "[{\"a\":1,\"b\":[2]},[\"undefined\"],3]"},
         {"[Number.isInteger(5.0), Number.isInteger(5.5), Number.isInteger('5'), Number.parseInt(4.7)]",
-         "[true,false,true,4.7]"},
+         "[true,false,false,4]"},
         {"[JSON.stringify({a: [1, 'x']}, null, 2), Promise.resolve(3), Promise.all([1]), String.fromCharCode(65)]",
-         "[\"{\\\"a\\\":[1,\\\"x\\\"]}\",3,\"A\"]"},
-        {"const f = new Intl.NumberFormat('en'); [typeof f, f.format(3)]", "[\"function\"]"},
+         "[\"{\\n  \\\"a\\\": [\\n    1,\\n    \\\"x\\\"\\n  ]\\n}\",3,[1],\"A\"]"},
+        {"const f = new Intl.NumberFormat('en'); [typeof f, f.format(3)]", "[\"function\",null]"},
     };
     for (const Case& c : cases) EXPECT_EQ(eval_json(c.source), c.json) << c.source;
 }

@@ -59,7 +59,7 @@ TEST(JsxHtml, Elements) {
         {"<p>{\"a < b & c\"}</p>", "<p>a &lt; b &amp; c</p>"},
         {"<p>Tom &amp; Jerry &copy;</p>", "<p>Tom &amp; Jerry \xC2\xA9</p>"},
         {"<div dangerouslySetInnerHTML={{__html: \"<em>x</em>\"}}>ignored</div>", "<div><em>x</em></div>"},
-        {"<p title='say \"hi\"'>{1e21}{0.5}</p>", "<p title=\"say &quot;hi&quot;\">10000000000000000000000.5</p>"},
+        {"<p title='say \"hi\"'>{1e21}{0.5}</p>", "<p title=\"say &quot;hi&quot;\">1e+210.5</p>"},
         {"<div style={{WebkitTransition: \"all\", width: \"50%\", border: 0}} />",
          "<div style=\"-webkit-transition: all; width: 50%; border: 0\"></div>"},
         {"<input defaultValue=\"v\" defaultChecked />", "<input value=\"v\" checked>"},
@@ -264,6 +264,30 @@ TEST(JsxPage, EntryChoiceAndFailures) {
     EXPECT_EQ(body_of("<p>bare</p>"), "<p>bare</p>");
     EXPECT_EQ(page_of("const x = 1;"), "error: no component to render was found");
     EXPECT_EQ(page_of("}}} )))"), "error: snippet.tsx: syntax error at line 1, column 1");
+}
+
+// A failure while rendering ends the page with the line that names it, in the file it happens in; a throw
+// that a component catches renders its fallback.
+TEST(JsxPage, FailuresEndThePageNamingTheirFileAndLine) {
+    auto dir = fs::temp_directory_path() / ("jsx-failure-" + std::to_string(getpid()));
+    fs::create_directories(dir / "src");
+    std::ofstream(dir / "package.json") << "{}";
+    std::ofstream(dir / "src/cube.ts") << "export function cube(n: number) {\n  return Math.clz32(n);\n}\n";
+    std::string entry = "import { cube } from './cube';\nexport default () => <p>{cube(3)}</p>;\n";
+    std::ofstream(dir / "src/App.tsx") << entry;
+    DirHost host(dir);
+    auto page = jsx_to_html(entry, (dir / "src/App.tsx").string(), host);
+    ASSERT_FALSE(page.ok());
+    EXPECT_EQ(page.error(), "src/cube.ts:2: Math.clz32 is not supported");
+    fs::remove_all(dir);
+
+    EXPECT_EQ(page_of("const Item = ({ x }) => <i>{x.toFixed(1)}</i>;\nexport default () => <Item />;"),
+              "error: snippet.tsx:1: TypeError: Cannot read properties of undefined (reading 'toFixed')");
+    EXPECT_EQ(body_of("function load() { try { return JSON.parse('{oops'); } catch { return { title: 'fallback' }; } }\n"
+                      "export default () => <h1>{load().title}</h1>;"),
+              "<h1>fallback</h1>");
+    EXPECT_EQ(page_of("export default function App() {\n  if (true) throw new Error('no data');\n  return <p/>;\n}"),
+              "error: snippet.tsx:2: Error: no data");
 }
 
 TEST(JsxPage, PastedTextTest) {

@@ -30,14 +30,15 @@ TEST_F(JsxValues, NumbersAsText) {
         double n;
         const char* text;
     } cases[] = {
-        {-0.0, "0"}, {1e21, "1000000000000000000000"}, {0.1 + 0.2, "0.30000000000000004"}, {1e-7, "0.0000001"},
+        {-0.0, "0"}, {1e21, "1e+21"}, {0.1 + 0.2, "0.30000000000000004"}, {1e-7, "1e-7"}, {1e-6, "0.000001"}, {-1.5e300, "-1.5e+300"}, {123e-20, "1.23e-18"},
         {NaN, "NaN"}, {Inf, "Infinity"}, {-Inf, "-Infinity"}, {123456789012345680000.0, "123456789012345680000"},
         {-1.5, "-1.5"}, {100, "100"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(num_to_string(c.n), c.text) << c.n;
     }
-    EXPECT_EQ(num_to_string(5e-324), "0." + std::string(323, '0') + "5");
+    EXPECT_EQ(num_to_string(5e-324), "5e-324");
+    EXPECT_EQ(num_to_string(123456789012345680000.0 * 10), "1.2345678901234568e+21");
 }
 
 TEST_F(JsxValues, ValuesAsText) {
@@ -53,8 +54,8 @@ TEST_F(JsxValues, TextAsNumbers) {
         V v;
         double n;
     } cases[] = {
-        {s("  12.5  "), 12.5}, {s(""), 0}, {s("12px"), NaN}, {s("0x10"), NaN}, {V::null(), 0}, {V(), NaN},
-        {s("+5"), 5}, {s("-inf"), -Inf}, {s("Infinity"), Inf}, {s("NaN"), NaN}, {s("1e3"), 1000},
+        {s("  12.5  "), 12.5}, {s(""), 0}, {s("12px"), NaN}, {s("0x10"), 16}, {s("0o17"), 15}, {s("0b11"), 3}, {s("-0x10"), NaN}, {V::null(), 0}, {V(), NaN},
+        {s("+5"), 5}, {s("-inf"), NaN}, {s("-Infinity"), -Inf}, {s("Infinity"), Inf}, {s("NaN"), NaN}, {s("1e3"), 1000},
         {s("5."), 5}, {s(".5"), 0.5}, {s("1e"), NaN}, {s("1e999"), Inf}, {s("nan(1)"), NaN},
         {s("\u00a0 7 \n"), 7}, {boolean(true), 1},
     };
@@ -63,7 +64,9 @@ TEST_F(JsxValues, TextAsNumbers) {
         if (std::isnan(c.n)) EXPECT_TRUE(std::isnan(n)) << to_string(c.v);
         else EXPECT_EQ(n, c.n) << to_string(c.v);
     }
-    EXPECT_TRUE(std::isnan(to_num(arr({num(5)}))));
+    EXPECT_EQ(to_num(arr({num(5)})), 5);
+    EXPECT_EQ(to_num(arr({})), 0);
+    EXPECT_TRUE(std::isnan(to_num(arr({num(1), num(2)}))));
 }
 
 TEST_F(JsxValues, GroupedNumbers) {
@@ -78,7 +81,7 @@ TEST_F(JsxValues, GroupedNumbers) {
 }
 
 TEST_F(JsxValues, Json) {
-    EXPECT_EQ(to_json(arr({num(1), V(), num(NaN), s("a\"b")})), "[1,null,\"a\\\"b\"]");
+    EXPECT_EQ(to_json(arr({num(1), V(), num(NaN), s("a\"b")})), "[1,null,null,\"a\\\"b\"]");
     EXPECT_EQ(to_json(obj({{"a", num(1)}, {"u", V()}, {"t", s("\n\x01")}})), "{\"a\":1,\"t\":\"\\n\\u0001\"}");
     EXPECT_EQ(to_json(V()), "null");
     EXPECT_EQ(to_json(boolean(false)), "false");
@@ -89,9 +92,9 @@ TEST_F(JsxValues, Equality) {
         V a, b;
         bool loose, strict;
     } cases[] = {
-        {boolean(false), V::null(), true, false},  {V(), boolean(false), false, false},
+        {boolean(false), V::null(), false, false},  {V(), boolean(false), false, false},
         {s("1"), num(1), true, false},             {num(NaN), num(NaN), false, false},
-        {V::null(), boolean(false), true, false},  {boolean(true), s("1"), true, false},
+        {V::null(), boolean(false), false, false},  {boolean(true), s("1"), true, false},
         {num(0), num(-0.0), true, true},           {V(), V::null(), true, false},
         {s("ab"), s("ab"), true, true},            {num(1), boolean(true), true, false},
     };
@@ -100,8 +103,9 @@ TEST_F(JsxValues, Equality) {
         EXPECT_EQ(strict_eq(c.a, c.b), c.strict) << to_string(c.a) << " === " << to_string(c.b);
     }
     V one = arr({num(1)});
-    EXPECT_FALSE(loose_eq(one, s("1")));
-    EXPECT_FALSE(loose_eq(arr({}), boolean(false)));
+    EXPECT_TRUE(loose_eq(one, s("1")));
+    EXPECT_TRUE(loose_eq(arr({}), boolean(false)));
+    EXPECT_FALSE(loose_eq(obj({}), boolean(false)));
     EXPECT_TRUE(strict_eq(one, one));
     EXPECT_FALSE(strict_eq(one, arr({num(1)})));
 }
@@ -116,7 +120,7 @@ TEST_F(JsxValues, Operators) {
         {Op::Add, num(1), s("2"), "\"12\""},      {Op::Add, boolean(true), num(1), "2"},
         {Op::Add, V::null(), num(1), "1"},        {Op::Add, V(), num(1), "null"},
         {Op::Shl, num(1), num(31), "2147483648"}, {Op::BitAnd, num(5), num(3), "1"},
-        {Op::Mod, num(-7), num(2), "-1"},         {Op::UShr, num(-1), num(0), "-1"},
+        {Op::Mod, num(-7), num(2), "-1"},         {Op::UShr, num(-1), num(0), "4294967295"},
         {Op::Shl, num(1), num(33), "2"},          {Op::BitOr, num(NaN), num(2), "2"},
         {Op::Exp, num(2), num(10), "1024"},       {Op::Exp, num(1), num(NaN), "null"},
         {Op::InstanceOf, obj({}), obj({}), "false"}, {Op::Div, num(1), num(0), "null"},
@@ -133,11 +137,14 @@ TEST_F(JsxValues, Properties) {
     set_prop(list, "5", s("x"));
     ASSERT_EQ(list.as_arr().items.size(), 6u);
     EXPECT_TRUE(list.as_arr().items[3].is(V::Tag::Undefined));
-    set_prop(list, "length", num(0));
     set_prop(list, "-1", num(0));
     EXPECT_EQ(to_json(get(list, "length")), "6");
     EXPECT_EQ(to_json(get(list, "+1")), "2");
     EXPECT_TRUE(get(list, "+").is(V::Tag::Undefined));
+    set_prop(list, "length", num(1.5));  // no length: the store is refused
+    EXPECT_EQ(list.as_arr().items.size(), 6u);
+    set_prop(list, "length", num(1));
+    EXPECT_EQ(to_json(list), "[1]");
     V o = obj({{"a", num(1)}, {"a", num(2)}});
     EXPECT_EQ(to_json(get(o, "a")), "2");
     set_prop(o, "b", num(3));
@@ -215,6 +222,7 @@ TEST_F(JsxValues, WalksCutContainersMetAgain) {
     a.as_arr().push(a);
     EXPECT_EQ(to_string(a), "1,");
     EXPECT_EQ(to_json(a), "[1,null]");
+    EXPECT_EQ(to_json(arr({num(1), V(), V::null()})), "[1,null,null]");
     V o = obj({});
     o.as_obj().push("self", o);
     EXPECT_EQ(to_json(o), "{\"self\":null}");

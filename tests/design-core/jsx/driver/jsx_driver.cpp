@@ -4,6 +4,9 @@
 //   jsx-driver ast FILE FILE... one JSON line per file: {"path","ast"} or {"path","error"}
 //   jsx-driver eval FILE...     to_json of each file's last top-level expression statement, one a line;
 //                               for one file, then a line per Google font it registered
+//   jsx-driver eval --typed FILE...
+//                               the same values as typed JSON (undefined, NaN, the infinities, -0, maps,
+//                               sets, dates and errors marked), or "error: " and the failure, one a line
 //   jsx-driver modules ENTRY [--registry DIR]
 //                               the modules loaded from ENTRY (its folder is the project), their exports,
 //                               defaults and components, the CSS collected and the Tailwind v3 answer
@@ -13,6 +16,8 @@
 //   jsx-driver ops              per input line "OP A [B]" (operands as JSON, or undefined), the value of
 //                               the binary operator OP, or of "string", "number", "json", "loose", "strict"
 
+#include <cmath>
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -170,9 +175,75 @@ std::filesystem::path project_of(const std::string& file) {
     return std::filesystem::weakly_canonical(std::filesystem::absolute(file)).parent_path();
 }
 
+// A value as JSON that keeps what JSON drops: {"$": "undefined"}, {"$": "NaN"}, {"$": "Infinity"},
+// {"$": "-Infinity"}, {"$": "-0"}, {"$": "function"}, {"$": "Map", "entries": [...]}, {"$": "Set", "values":
+// [...]}, {"$": "Date", "time": ...} and {"$": "Error", "name", "message"}; objects as lists of [key, value]
+// in their key order.
+std::string marked(const jsx::V& v, int depth = 0) {
+    // Written as JSON.stringify writes the same structure (lone surrogates escaped, numbers as ToString).
+    auto mark = [](const char* what) { return std::string("{\"$\":\"") + what + "\"}"; };
+    auto text = [](std::string_view s) {
+        std::string out;
+        jsx::append_json_string(out, s);
+        return out;
+    };
+    auto list = [](const std::vector<std::string>& items) {
+        std::string out = "[";
+        for (size_t i = 0; i < items.size(); ++i) out += (i ? "," : "") + items[i];
+        return out + "]";
+    };
+    if (depth > 64) return mark("deep");
+    switch (v.tag()) {
+    case jsx::V::Tag::Undefined: return mark("undefined");
+    case jsx::V::Tag::Null: return "null";
+    case jsx::V::Tag::Bool: return v.as_bool() ? "true" : "false";
+    case jsx::V::Tag::Num: {
+        double n = v.as_num();
+        if (std::isnan(n)) return mark("NaN");
+        if (std::isinf(n)) return mark(n > 0 ? "Infinity" : "-Infinity");
+        if (n == 0 && std::signbit(n)) return mark("-0");
+        return jsx::num_to_string(n);
+    }
+    case jsx::V::Tag::Str: return text(v.as_str());
+    case jsx::V::Tag::Arr: {
+        std::vector<std::string> items;
+        for (const jsx::V& item : std::vector<jsx::V>(v.as_arr().items)) items.push_back(marked(item, depth + 1));
+        return list(items);
+    }
+    case jsx::V::Tag::Obj: {
+        std::vector<std::string> items;
+        for (const auto& [k, item] : std::vector<std::pair<std::string, jsx::V>>(v.as_obj().entries))
+            items.push_back(list({text(k), marked(item, depth + 1)}));
+        return "{\"$\":\"object\",\"entries\":" + list(items) + "}";
+    }
+    case jsx::V::Tag::Fun: return mark("function");
+    case jsx::V::Tag::Native: {
+        const jsx::Native& n = v.as_native();
+        if (n.kind == jsx::NativeKind::Map || n.kind == jsx::NativeKind::Set) {
+            bool map = n.kind == jsx::NativeKind::Map;
+            const std::vector<jsx::V> keys = n.a.is(jsx::V::Tag::Arr) ? n.a.as_arr().items : std::vector<jsx::V>{};
+            const std::vector<jsx::V> values = map && n.b.is(jsx::V::Tag::Arr) ? n.b.as_arr().items : keys;
+            std::vector<std::string> items;
+            for (size_t i = 0; i < keys.size() && i < values.size(); ++i)
+                items.push_back(map ? list({marked(keys[i], depth + 1), marked(values[i], depth + 1)}) : marked(keys[i], depth + 1));
+            return std::string("{\"$\":\"") + (map ? "Map\",\"entries\":" : "Set\",\"values\":") + list(items) + "}";
+        }
+        if (n.kind == jsx::NativeKind::Error)
+            return "{\"$\":\"Error\",\"name\":" + text(n.library) + ",\"message\":" + text(n.name) + "}";
+        if (n.kind == jsx::NativeKind::Namespace && n.name == "date")
+            return "{\"$\":\"Date\",\"time\":" + marked(n.a, depth + 1) + "}";
+        if (n.kind == jsx::NativeKind::RegExp)
+            return "{\"$\":\"RegExp\",\"source\":" + text(n.name) + ",\"flags\":" + text(n.library) + "}";
+        return mark("function");
+    }
+    case jsx::V::Tag::Element: return mark("element");
+    }
+    return "null";
+}
+
 // One file evaluated in a fresh interpreter: to_json of its last expression statement (and, when asked, a
 // JSON line per registered font).
-int eval_file(const std::string& file, std::string& out, bool fonts = false) {
+int eval_file(const std::string& file, std::string& out, bool fonts = false, bool as_typed = false) {
     std::filesystem::path dir = project_of(file);
     jsx::DirHost host(dir);
     jsx::Interp interp(host, dir.string());
@@ -182,7 +253,7 @@ int eval_file(const std::string& file, std::string& out, bool fonts = false) {
         out = module.error();
         return 1;
     }
-    out = jsx::to_json(interp.last_value);
+    out = as_typed ? marked(interp.last_value) : jsx::to_json(interp.last_value);
     if (fonts) {
         for (const jsx::Font& f : interp.fonts) {
             nlohmann::ordered_json font = {{"family", f.family}, {"class_name", f.class_name}, {"weights", f.weights},
@@ -200,15 +271,18 @@ int eval_command(const std::vector<std::string>& args) {
         std::cerr << "usage: jsx-driver eval FILE...\n";
         return 2;
     }
-    if (args.size() == 1) {
+    const bool as_typed = args[0] == "--typed";
+    if (args.size() == 1 && !as_typed) {
         std::string out;
         int status = eval_file(args[0], out, true);
         (status ? std::cerr : std::cout) << out << "\n";
         return status;
     }
-    for (const std::string& file : args) {
+    for (size_t i = as_typed ? 1 : 0; i < args.size(); ++i) {
+        const std::string& file = args[i];
         std::string out;
-        int status = eval_file(file, out);
+        int status = eval_file(file, out, false, as_typed);
+        if (status) std::replace(out.begin(), out.end(), '\n', ' ');
         std::cout << (status ? "error: " : "") << out << "\n";
     }
     return 0;

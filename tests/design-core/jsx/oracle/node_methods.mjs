@@ -1,9 +1,7 @@
 // Compares jsx-driver eval with node on seeded calls of the methods and statics where the evaluator follows
 // ECMAScript: map, filter, reduce, find, some, every, join, slice, split, indexOf, includes, padding,
 // trimming, replace, casing ("ß", "İ"), Math, Object.keys/entries/fromEntries and JSON.stringify, over ASCII
-// and non-ASCII texts and mixed arrays. The departures are never generated: sort without a comparator
-// (as text, like node, but undefined items differ), flat, fill, Math.random, Number.parseInt, Math.round of negative halves
-// (away from zero),
+// and non-ASCII texts and mixed arrays. The departures are never generated: Math.random (0.5),
 // Array.from of a zero length (the object's entries), sorts whose comparator is inconsistent over mixed
 // kinds, and positions in texts outside the Basic Multilingual Plane (scalar values, not UTF-16 units).
 //
@@ -64,8 +62,7 @@ for (let i = 0; i < Number(countText); i++) {
   writeFileSync(path, `${expr};\n`);
   cases.push({ path, expr });
 }
-// The evaluator's JSON leaves undefined items out of lists.
-const json = (v) => JSON.stringify(v, (k, x) => (Array.isArray(x) ? x.filter((e) => e !== undefined) : x));
+const json = (v) => JSON.stringify(v);
 const lines = execFileSync(driver, ["eval", ...cases.map((c) => c.path)], { encoding: "utf8", maxBuffer: 1 << 26 })
   .split("\n");
 let failures = 0;
