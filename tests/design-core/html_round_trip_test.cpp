@@ -428,7 +428,7 @@ TEST(HtmlRoundTrip, PageFixturesAndGeneratedDesignsReachAFixedPoint) {
                               {float(pick(400)) - 100, float(pick(400))});
             for (int c = 0, n = 1 + pick(5); c < n; ++c) {
                 const std::string text = std::string(words[pick(6)]) + " " + words[pick(6)];
-                switch (pick(7)) {
+                switch (pick(11)) {
                     case 0: add(doc, root, "p", Content::text(text), pick(2) ? "margin: 6px 0" : ""); break;
                     case 1: {
                         NodeId frame = add(doc, root, "div", Content::children(), "padding: 3px");
@@ -442,6 +442,29 @@ TEST(HtmlRoundTrip, PageFixturesAndGeneratedDesignsReachAFixedPoint) {
                             "width: 12px; height: 12px");
                         break;
                     case 5: add(doc, root, "p", Content::text(text + " " + text + " " + text), "width: 60px; -webkit-line-clamp: 2"); break;
+                    case 6: {
+                        // A select with its options.
+                        NodeId select = add(doc, root, "select", Content::text("B"), "white-space: pre; padding-right: 20px");
+                        doc.node_mut(select)->attributes = {
+                            {"data-options", "<option value=\"a\">A &amp; a</option><optgroup label=\"G\"><option selected>B</option>"
+                                             "<option disabled>C</option></optgroup>"}};
+                        break;
+                    }
+                    case 7: {
+                        // A text run with an inline object.
+                        NodeId frame = add(doc, root, "div", Content::children());
+                        add(doc, frame, "", Content::text(text + " \xEF\xBF\xBC"));
+                        add(doc, frame, "div", Content::text("OK"), pick(2) ? "display: inline-flex; padding: 2px" : "display: inline-block; width: 9px");
+                        break;
+                    }
+                    case 8: {
+                        // A span layer beside other layers.
+                        NodeId frame = add(doc, root, "div", Content::children(), "padding: 1px");
+                        add(doc, frame, "span", Content::text(text));
+                        if (pick(2)) add(doc, frame, "p", Content::text("after"));
+                        break;
+                    }
+                    case 9: add(doc, root, "svg", Content::svg(pick(2) ? "<svg" : "<g><rect width=\"2\"></svg><circle r=\"1\">"), "width: 4px; height: 4px"); break;
                     default: add(doc, root, "section", Content::children(), "height: 10px; margin-top: 12px");
                 }
             }
