@@ -41,7 +41,7 @@ int convert_jsx(const start::ConvertJsx& convert) {
     const std::string text(source.value().begin(), source.value().end());
     auto page = file::component_html_with(text, convert.source, settings::read().preferences.fetch_from_web);
     if (!page.ok()) {
-        std::fprintf(stderr, "%s\n", page.error().c_str());
+        std::fprintf(stderr, "olvik: %s\n", page.error().c_str());
         return 1;
     }
     auto written = file::write_atomic(convert.output, std::span(reinterpret_cast<const std::uint8_t*>(page.value().data()),

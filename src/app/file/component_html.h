@@ -10,7 +10,8 @@
 namespace olvik::file {
 
 // The page of the component `source` read from `path`; `fetch` lets its packages, registry items and
-// fonts come from the web. A failure reads "Could not render {file name}: {error}".
+// fonts come from the web. A failure the evaluator places reads "{file}:{line}: {error}"; any other reads
+// "Could not render {file name}: {error}".
 design_core::Result<std::string, std::string> component_html_with(std::string_view source, std::string_view path,
                                                                    bool fetch);
 
