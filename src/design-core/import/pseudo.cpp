@@ -141,7 +141,8 @@ Pseudo Converter::pseudo(NodeIndex element, PseudoElement which, const Resolved&
     const std::string shown = display_of("span", values->props, page_import());
     if (shown == "none") return Pseudo{};
     Style style = emit_linked("span", *values, page_import());
-    // An inline in flow joins the text run; anything else becomes a node of its own.
+    // An inline in flow joins the text run, an atomic inline stands in it as an inline object; anything
+    // else becomes a node of its own.
     std::string position;
     if (auto p = values->props.find("position"); p != values->props.end()) position = ascii_lower(trim_ws(p->second));
     const auto keyword = [&](std::string_view property) {
@@ -154,8 +155,9 @@ Pseudo Converter::pseudo(NodeIndex element, PseudoElement which, const Resolved&
         return Pseudo{Pseudo::Inline{std::move(text), std::move(style)}};
     // css-display-3 §2.4: an inline-level box of atomic display in flow is an atomic inline, placed on the
     // line as a real inline-block element is, unless, holding text alone, it is a span as such an element is.
-    const bool atomic = shown == "inline-block" || shown == "inline-flex" || shown == "inline-grid";
-    if (atomic && in_flow && (page_import() || keep_authored_inline_)) {
+    const bool atomic = (shown == "inline-block" || shown == "inline-flex" || shown == "inline-grid") && in_flow &&
+                        (page_import() || keep_authored_inline_);
+    if (atomic) {
         bool sized = false;
         for (std::string_view property : {"width", "height", "min-width", "min-height", "max-width", "max-height"}) {
             const std::string v = keyword(property);
@@ -167,7 +169,7 @@ Pseudo Converter::pseudo(NodeIndex element, PseudoElement which, const Resolved&
     ParsedNode node = text.empty() ? ParsedNode::frame("span") : ParsedNode::text("span", std::move(text));
     node.style = std::move(style);
     node.name = which == PseudoElement::Before ? "::before" : "::after";
-    if (atomic && in_flow && (page_import() || keep_authored_inline_)) {
+    if (atomic) {
         // Outside an inline element the object is the element's child and inherits from it; inside one
         // it is not the inline's child in the design, so it takes the inherited values it resolved with.
         if (display(element, own) == "inline") inherit_onto(node.style, *values);
