@@ -18,6 +18,7 @@ struct BlockItem {
     bool replaced;
     bool shrink_to_fit;
     bool has_clearance;
+    bool clears_past_floats;
     std::optional<AlignItems> justify_self;
     Rect<LengthPercentageAuto> margin;
     Rect<LengthPercentageAuto> inset;
@@ -26,7 +27,7 @@ struct BlockItem {
 
 BlockItem make_item(NodeId node, const BoxStyle& s) {
     return BlockItem{node,      s.display,      s.position, s.replaced, s.shrink_to_fit, s.has_clearance,
-                     s.justify_self, s.margin, s.inset,    SizingFields::of(s)};
+                     s.clears_past_floats, s.justify_self, s.margin, s.inset,    SizingFields::of(s)};
 }
 
 std::vector<BlockItem> generate_item_list(Tree& tree, NodeId node) {
@@ -463,7 +464,8 @@ Point<float> offset_relatively(LayoutHost& host, Point<float> static_location,
                     margin_bottom = child.margin.bottom.value_or(0);
         const CollapsibleMarginSet top_set = out.top_margin.collapse_with_margin(margin_top);
         const CollapsibleMarginSet bottom_set = out.bottom_margin.collapse_with_margin(margin_bottom);
-        const bool collapses_through = item_is_block && out.margins_can_collapse_through;
+        const bool collapses_through =
+            item_is_block && out.margins_can_collapse_through && !item.clears_past_floats;
         const float y = item.has_clearance
                             ? flow.place_cleared_child(top_set, bottom_set, out.size.height)
                             : flow.collapse_child_margins(top_set, bottom_set, collapses_through, out.size.height);

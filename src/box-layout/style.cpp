@@ -18,7 +18,8 @@ bool BoxStyle::operator==(const BoxStyle& o) const {
            grid_template_rows == o.grid_template_rows && grid_auto_columns == o.grid_auto_columns &&
            grid_auto_rows == o.grid_auto_rows && grid_auto_flow == o.grid_auto_flow &&
            grid_column == o.grid_column && grid_row == o.grid_row && shrink_to_fit == o.shrink_to_fit &&
-           replaced == o.replaced && formatting_root == o.formatting_root && has_clearance == o.has_clearance;
+           replaced == o.replaced && formatting_root == o.formatting_root && has_clearance == o.has_clearance &&
+           clears_past_floats == o.clears_past_floats;
 }
 
 }  // namespace box_layout

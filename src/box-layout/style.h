@@ -225,6 +225,11 @@ struct BoxStyle {
     // not let margins collapse through it into its parent's bottom margin, so it counts toward the parent's
     // height even when empty.
     bool has_clearance = false;
+    // The box clears floats of its formatting context that end above where it stands, so it needs no
+    // clearance: its top margin collapses with the margins before it as usual, but margins do not collapse
+    // through it, so the margins before an empty box stay inside its parent (as Chromium lays it out, which
+    // fixes the box's position against the floats it clears).
+    bool clears_past_floats = false;
 
     bool operator==(const BoxStyle& o) const;
     bool is_scroll_container() const {

@@ -303,6 +303,41 @@ TEST(BlockTest, ClearanceAndFormattingRootsStopMarginCollapsing) {
     }
 }
 
+// An empty box that clears floats which end above it has no clearance, but margins do not collapse
+// through it: the bottom margin of the box before it stays inside the parent, its own margins after it.
+TEST(BlockTest, AnEmptyBoxPastTheFloatsItClearsKeepsTheMarginsBeforeIt) {
+    struct Case {
+        const char* name;
+        bool past_floats;
+        float parent_h, cleared_y, after_y;
+    };
+    const Case cases[] = {
+        {"collapsing through", false, 20, 32, 32},
+        {"past floats", true, 32, 32, 36},
+    };
+    for (const Case& c : cases) {
+        Tree tree;
+        CountingHost host(tree);
+        BoxStyle before = sized(10, 20);
+        before.margin.bottom = LengthPercentageAuto::length(12);
+        BoxStyle cleared;
+        cleared.margin.top = LengthPercentageAuto::length(3);
+        cleared.margin.bottom = LengthPercentageAuto::length(4);
+        cleared.clears_past_floats = c.past_floats;
+        const NodeId first = tree.new_leaf(before);
+        const NodeId clearing = tree.new_leaf(cleared);
+        const std::vector<NodeId> inner{first, clearing};
+        const NodeId parent = tree.new_with_children(BoxStyle{}, inner);
+        const NodeId after = tree.new_leaf(sized(10, 20));
+        const std::vector<NodeId> outer{parent, after};
+        const NodeId root = tree.new_with_children(BoxStyle{}, outer);
+        layout_root(host, root);
+        EXPECT_EQ(tree.unrounded_layout(parent).size.height, c.parent_h) << c.name;
+        EXPECT_EQ(tree.unrounded_layout(clearing).location.y, c.cleared_y) << c.name;
+        EXPECT_EQ(tree.unrounded_layout(after).location.y, c.after_y) << c.name;
+    }
+}
+
 TEST(BlockTest, AScrollContainersFirstBaselineStaysWithinItsBorderBox) {
     Tree tree;
     TextBaselineHost host(tree);

@@ -94,8 +94,8 @@ TEST(ImportConvert, WhatElementsBecome) {
         // Outside whole pages, a table is elements like any other (the engine's rows and cells are inline).
         {"<table><tr><td>a</td><td>b</td></tr></table>", false, "table\"ab\"{tr:0-2 td:0-1 td:1-2}"},
         {"<table><tr style=\"display:block\"><td>a</td></tr></table>", false, "table[tr\"a\"{td:0-1}]"},
-        // An element without children is a frame without children; a line break alone makes no text.
-        {"<div></div><br>", false, "div[]"},
+        // An element without children is a frame without children; a line break alone is an empty line.
+        {"<div></div><br>", false, "div[] | #\"\""},
     });
 }
 
@@ -144,10 +144,17 @@ TEST(ImportConvert, InlineRuns) {
         {"<p>  two\n     words  </p>", false, "p\"two words\""},
         {"<p>a <br>  b</p>", false, "p\"a\nb\""},
         {"<p>a<br><br>b</p>", false, "p\"a\n\nb\""},
-        {"<p><br></p>", false, "p\"\n\""},
-        // A clearing break ends the run with an empty clearing block (by attribute or property).
+        // A break that ends the paragraph ends its last line and starts none; alone it is one empty line.
+        {"<p>a<br></p>", false, "p\"a\""},
+        {"<p>a<br><br></p>", false, "p\"a\n\""},
+        {"<p><br></p>", false, "p\"\""},
+        {"<div><p>a</p><br><p>b</p></div>", false, "div[p\"a\", #\"\", p\"b\"]"},
+        {"<div><p>a</p><br><br><p>b</p></div>", false, "div[p\"a\", #\"\n\", p\"b\"]"},
+        // A clearing break ends the run with an empty clearing block (by attribute or property); alone it
+        // is a line first.
         {"<p>a<br clear=\"all\">b</p>", false, "p[#\"a\", div[], #\"b\"]"},
         {"<p>a<br style=\"clear:left\">b</p>", false, "p[#\"a\", div[], #\"b\"]"},
+        {"<div><p>a</p><br clear=\"all\"></div>", false, "div[p\"a\", #\"\", div[]]"},
         {"<p>a<br clear=\"none\">b</p>", false, "p\"a\nb\""},
         // No-break spaces never collapse; a run of them alone makes no text.
         {"<p>a&nbsp;b&nbsp;&nbsp;c</p>", false, "p\"a\u00A0b\u00A0\u00A0c\""},

@@ -108,6 +108,29 @@ TEST(ImportGenerated, PseudoElements) {
     }
 }
 
+// In whole pages an inline-block pseudo-element is an inline object of its element's text, as a real
+// inline-block element is; one of text alone is a span of it.
+TEST(ImportGenerated, InlineBlockPseudoElementsAreInlineObjects) {
+    struct Case {
+        const char* css;
+        const char* body;
+        const char* nodes;
+    } cases[] = {
+        {"p::before { content: \"\"; display: inline-block; width: 7px; height: 7px }", "<p>a</p>",
+         "p[#\"\uFFFCa\", span'::before'[]]"},
+        {"p::after { content: \"x\"; display: inline-flex }", "<p>a</p>", "p[#\"a\uFFFC\", span'::after'\"x\"]"},
+        {"b::before { content: \"\"; display: inline-block; width: 7px }", "<p>a <b>b</b></p>",
+         "p[#\"a \uFFFCb\"{b:2-6}, span'::before'[]]"},
+        {"p::before { content: \"New\"; display: inline-block; padding: 2px }", "<p>a</p>", "p\"Newa\"{span:0-3}"},
+        // Out of flow it stays a node of its own.
+        {"p::before { content: \"\"; display: inline-block; position: absolute }", "<p>a</p>",
+         "p[span'::before'[], #\"a\"]"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(describe_all(std::string("<style>") + c.css + "</style>" + c.body, true), c.nodes) << c.css;
+    }
+}
+
 TEST(ImportGenerated, FormControls) {
     struct Case {
         const char* body;
@@ -193,9 +216,12 @@ TEST(ImportGenerated, TablePlacement) {
         {"<table><tr><td rowspan=\"4000000000\" colspan=\"4000000000\">a</td></tr><tr><td>b</td></tr></table>",
          "a 1 / span 2 1 / span 1000, b 2 / span 1 1001 / span 1"},
         {"<table><tr><td colspan=\"99999999999999999999999\">a</td></tr></table>", "a 1 / span 1 1 / span 1"},
-        // Captions first across all columns; columns and loose text give nothing.
+        // Captions first across all columns, each in a row above the cells; columns and loose text give
+        // nothing.
         {"<table> loose <colgroup><col></colgroup><tr><td>a</td></tr><caption>c</caption></table>",
-         "c - 1 / -1, a 1 / span 1 1 / span 1"},
+         "c 1 1 / -1, a 2 / span 1 1 / span 1"},
+        {"<table><caption>c</caption><caption>d</caption><tr><td>a</td></tr></table>",
+         "c 1 1 / -1, d 2 1 / -1, a 3 / span 1 1 / span 1"},
     };
     for (const Case& c : cases) EXPECT_EQ(cells(one_table(c.table)), c.cells) << c.table;
 }

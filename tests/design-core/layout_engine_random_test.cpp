@@ -196,6 +196,32 @@ std::string rect_text(const Rect& r) {
            std::to_string(r.h) + ")";
 }
 
+// Every field that differs between the first two unequal lines of two line lists, or their counts.
+std::string lines_difference(const std::vector<TextLine>& a, const std::vector<TextLine>& b) {
+    if (a.size() != b.size()) return std::to_string(a.size()) + " lines, fresh " + std::to_string(b.size());
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i] == b[i]) continue;
+        std::string out = "line " + std::to_string(i) + ":";
+        const auto whole = [&](const char* name, std::size_t x, std::size_t y) {
+            if (x != y) out += std::string(" ") + name + " " + std::to_string(x) + ", fresh " + std::to_string(y) + ";";
+        };
+        const auto real = [&](const char* name, float x, float y) {
+            if (!same_bits(x, y)) out += std::string(" ") + name + " " + std::to_string(x) + ", fresh " + std::to_string(y) + ";";
+        };
+        whole("start", a[i].start, b[i].start);
+        whole("end", a[i].end, b[i].end);
+        whole("paragraph", a[i].paragraph, b[i].paragraph);
+        real("width", a[i].width, b[i].width);
+        real("top", a[i].top, b[i].top);
+        real("height", a[i].height, b[i].height);
+        real("baseline", a[i].baseline, b[i].baseline);
+        real("x", a[i].x, b[i].x);
+        real("scale_1_drop", a[i].scale_1_drop, b[i].scale_1_drop);
+        return out;
+    }
+    return "";
+}
+
 // What differs between two placed boxes (geometry, clips, transform, the text's origin, width and lines),
 // or nothing when they are alike.
 std::string box_difference(const LayoutBox& a, const LayoutBox& b) {
@@ -218,7 +244,7 @@ std::string box_difference(const LayoutBox& a, const LayoutBox& b) {
             return "text lines: " + std::to_string(x.layout->lines.size()) + " lines " +
                    std::to_string(x.layout->width) + " x " + std::to_string(x.layout->height) + ", fresh " +
                    std::to_string(y.layout->lines.size()) + " lines " + std::to_string(y.layout->width) + " x " +
-                   std::to_string(y.layout->height);
+                   std::to_string(y.layout->height) + "; " + lines_difference(x.layout->lines, y.layout->lines);
     }
     return "";
 }
@@ -307,13 +333,15 @@ TEST(LayoutEngineRandom, IncrementalEqualsFresh) {
     for (std::uint32_t run = 0; run < 4 && !::testing::Test::HasFatalFailure(); ++run) edit_and_compare(seed + run);
 }
 
-// The long run (CTest label "long", where OLVIK_LONG is set): seeds 1 to OLVIK_SEEDS (200 unless given),
-// each its own document and edits.
+// The long run (CTest label "long", where OLVIK_LONG is set): OLVIK_SEEDS seeds (200 unless given) from
+// OLVIK_FIRST_SEED (1 unless given), each its own document and edits.
 TEST(LayoutEngineRandom, IncrementalEqualsFreshOverManySeeds) {
     if (std::getenv("OLVIK_LONG") == nullptr) GTEST_SKIP() << "set OLVIK_LONG=1 for the run over many seeds";
     std::uint32_t seeds = 200;
     if (const char* s = std::getenv("OLVIK_SEEDS")) seeds = static_cast<std::uint32_t>(std::strtoul(s, nullptr, 10));
-    for (std::uint32_t seed = 1; seed <= seeds; ++seed) {
+    std::uint32_t first = 1;
+    if (const char* s = std::getenv("OLVIK_FIRST_SEED")) first = static_cast<std::uint32_t>(std::strtoul(s, nullptr, 10));
+    for (std::uint32_t seed = first; seed - first < seeds; ++seed) {
         edit_and_compare(seed);
         if (::testing::Test::HasFatalFailure()) return;
     }

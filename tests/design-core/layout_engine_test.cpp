@@ -510,7 +510,8 @@ TEST(LayoutEngine, ObjectVerticalAlignment) {
         float shift;
     };
     const Case cases[] = {
-        {"10px", ObjectAlign::Shift, -10}, {"50%", ObjectAlign::Shift, -10}, {" top ", ObjectAlign::Top, 12},
+        {"10px", ObjectAlign::Shift, -10}, {"50%", ObjectAlign::Shift, -10}, {" top ", ObjectAlign::LineTop, 0},
+        {"text-top", ObjectAlign::Top, 12}, {"bottom", ObjectAlign::LineBottom, 0},
         {"text-bottom", ObjectAlign::Bottom, 4}, {"middle", ObjectAlign::Middle, 8}, {"sub", ObjectAlign::Shift, 5},
         {"super", ObjectAlign::Shift, -(20.0f / 3 + 1)}, {"auto", ObjectAlign::Shift, -0.0f},
         {"1em", ObjectAlign::Shift, -20}, {"oops(", ObjectAlign::Baseline, 0},

@@ -160,6 +160,11 @@ TEST(PrepareText, BreakOpportunities) {
         {"", {}},
         {" ", {}},
         {std::string("\x80 \xff", 3), {2}},
+        // Inline objects: before and after each, not before a space or closing mark.
+        {"\uFFFC\uFFFC\uFFFC", {3, 6}},
+        {"a\uFFFCb", {1, 4}},
+        {"a \uFFFC b", {2, 6}},
+        {"(\uFFFC), \uFFFC.", {1, 7}},
     };
     for (const Case& c : cases) EXPECT_EQ(break_opportunities(c.text), c.breaks) << c.text;
 }

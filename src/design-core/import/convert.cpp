@@ -346,7 +346,9 @@ std::vector<ParsedNode> Converter::children(NodeIndex element, const Resolved& o
         } else if (inline_level(child, own.inherit)) {
             inline_into(child, own.inherit, preserve, run);
         } else if (std::optional<std::string> side = clearing_break(child, own.inherit)) {
-            // An empty block that clears the floats, as the line after the break does.
+            // The break ends the run's last line, or is a line of its own when it ends no text, then an
+            // empty block clears the floats, as the line after the break does.
+            run.push_break();
             flush();
             ParsedNode clearing = ParsedNode::frame("div");
             clearing.style.set("clear", *side);

@@ -71,7 +71,8 @@ class Converter {
     // ---- Generated content ----
 
     Pseudo pseudo(NodeIndex element, PseudoElement which, const Resolved& own);
-    // Adds inline generated text, with a span of its style, to the run; other outcomes are dropped.
+    // Adds inline generated text, with a span of its style, or an inline object to the run; other
+    // outcomes are dropped.
     void pseudo_inline(NodeIndex element, PseudoElement which, const Resolved& own, bool preserve,
                        TextRun& run);
 

@@ -2,6 +2,7 @@
 
 #include "design-core/css/quote.h"
 #include "design-core/css/value.h"
+#include "design-core/import/adjust.h"
 #include "design-core/import/convert.h"
 #include "design-core/import/emit.h"
 #include "design-core/import/property_defaults.h"
@@ -140,20 +141,50 @@ Pseudo Converter::pseudo(NodeIndex element, PseudoElement which, const Resolved&
     const std::string shown = display_of("span", values->props, page_import());
     if (shown == "none") return Pseudo{};
     Style style = emit_linked("span", *values, page_import());
-    // An inline in flow joins the text run; anything else becomes a node of its own.
+    // An inline in flow joins the text run, an atomic inline stands in it as an inline object; anything
+    // else becomes a node of its own.
     std::string position;
     if (auto p = values->props.find("position"); p != values->props.end()) position = ascii_lower(trim_ws(p->second));
-    if (shown == "inline" && !text.empty() && position != "fixed" && position != "absolute")
+    const auto keyword = [&](std::string_view property) {
+        const auto it = values->props.find(std::string(property));
+        return it == values->props.end() ? std::string() : ascii_lower(trim_ws(it->second));
+    };
+    const std::string floated = keyword("float");
+    const bool in_flow = position != "fixed" && position != "absolute" && floated != "left" && floated != "right";
+    if (shown == "inline" && !text.empty() && in_flow)
         return Pseudo{Pseudo::Inline{std::move(text), std::move(style)}};
+    // css-display-3 §2.4: an inline-level box of atomic display in flow is an atomic inline, placed on the
+    // line as a real inline-block element is, unless, holding text alone, it is a span as such an element is.
+    const bool atomic = (shown == "inline-block" || shown == "inline-flex" || shown == "inline-grid") && in_flow &&
+                        (page_import() || keep_authored_inline_);
+    if (atomic) {
+        bool sized = false;
+        for (std::string_view property : {"width", "height", "min-width", "min-height", "max-width", "max-height"}) {
+            const std::string v = keyword(property);
+            if (!v.empty() && v != "auto" && v != "none" && v != "initial") sized = true;
+        }
+        if (!text.empty() && !sized && shown == "inline-block")
+            return Pseudo{Pseudo::Inline{std::move(text), std::move(style)}};
+    }
     ParsedNode node = text.empty() ? ParsedNode::frame("span") : ParsedNode::text("span", std::move(text));
     node.style = std::move(style);
     node.name = which == PseudoElement::Before ? "::before" : "::after";
+    if (atomic) {
+        // Outside an inline element the object is the element's child and inherits from it; inside one
+        // it is not the inline's child in the design, so it takes the inherited values it resolved with.
+        if (display(element, own) == "inline") inherit_onto(node.style, *values);
+        return Pseudo{Pseudo::Object{std::move(node)}};
+    }
     return Pseudo{Pseudo::Node{std::move(node)}};
 }
 
 void Converter::pseudo_inline(NodeIndex element, PseudoElement which, const Resolved& own, bool preserve,
                               TextRun& run) {
     Pseudo outcome = pseudo(element, which, own);
+    if (auto* object = std::get_if<Pseudo::Object>(&outcome.outcome)) {
+        run.push_object(std::move(object->node));
+        return;
+    }
     auto* text = std::get_if<Pseudo::Inline>(&outcome.outcome);
     if (!text) return;
     const std::size_t start = run.text.size();

@@ -1,6 +1,7 @@
 #pragma once
 // What one `::before` or `::after` of an element becomes in a design, which has no pseudo-elements:
-// nothing, text that joins the element's inline run, or a node of its own (css-content-3 §2).
+// nothing, text that joins the element's inline run, an inline object of that run (an atomic inline, as a
+// real inline-block element is), or a node of its own (css-content-3 §2).
 
 #include <string>
 #include <string_view>
@@ -21,7 +22,10 @@ struct Pseudo {
     struct Node {
         ParsedNode node;  // a `span` named "::before" or "::after"
     };
-    std::variant<None, Inline, Node> outcome;
+    struct Object {
+        ParsedNode node;  // a `span` named "::before" or "::after"
+    };
+    std::variant<None, Inline, Node, Object> outcome;
 
     bool is_node() const { return std::holds_alternative<Node>(outcome); }
 };

@@ -160,7 +160,7 @@ std::optional<ParsedNode> Converter::table(NodeIndex element, const Resolved& va
             std::vector<ParsedNode> converted = this->element(cell, row->inherit, true, false);
             if (!converted.empty()) {
                 Style& style = converted.front().style;
-                style.set("grid-row", std::to_string(r + 1) + " / span " + std::to_string(rowspan));
+                style.set("grid-row", std::to_string(r + 1 + captions.size()) + " / span " + std::to_string(rowspan));
                 style.set("grid-column", std::to_string(column + 1) + " / span " + std::to_string(colspan));
                 for (const Resolved* source : {row.get(), entry.group.get()}) {
                     if (!source) continue;
@@ -202,12 +202,14 @@ std::optional<ParsedNode> Converter::table(NodeIndex element, const Resolved& va
     }
     if (values.props.find("width") == values.props.end()) out.style.set("width", "fit-content");
 
-    // The captions across every column, then the cells, then the table's own attributes.
+    // The captions across every column, each in a row of its own above the cells (css-tables-3 §3.5:
+    // `caption-side: top`), then the cells, then the table's own attributes.
     auto& children = std::get<ParsedContent::Children>(out.content.payload).nodes;
     children.reserve(captions.size() + cells.size());
-    for (ParsedNode& caption : captions) {
-        caption.style.set("grid-column", "1 / -1");
-        children.push_back(std::move(caption));
+    for (std::size_t k = 0; k < captions.size(); ++k) {
+        captions[k].style.set("grid-column", "1 / -1");
+        captions[k].style.set("grid-row", std::to_string(k + 1));
+        children.push_back(std::move(captions[k]));
     }
     for (ParsedNode& cell : cells) children.push_back(std::move(cell));
     for (const auto& [name, value] : table_node.attrs) {

@@ -1,5 +1,6 @@
 #include "design-core/import/text_run.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace design_core::import {
@@ -106,8 +107,31 @@ void TextRun::push_object(ParsedNode object) {
     objects.push_back(std::move(object));
 }
 
+namespace {
+
+// A line break that ends a paragraph ends its last line and starts none after it (HTML §15.3.8: `br`
+// forces a line break; css-text-3 §4.1.2), so a paragraph's last line feed makes no line of its own.
+void drop_last_line_feed(RunText& run) {
+    if (run.text.empty() || run.text.back() != '\n') return;
+    run.text.pop_back();
+    const std::size_t size = run.text.size();
+    for (Span& span : run.spans) {
+        span.start = std::min(span.start, size);
+        span.end = std::min(span.end, size);
+    }
+    std::erase_if(run.spans, [](const Span& s) { return s.start >= s.end; });
+}
+
+}  // namespace
+
 // css-text-3 §4.1.2 Phase II: spaces at the start and end of the paragraph and around line feeds go.
 RunText TextRun::finish(bool preserve) {
+    RunText out = trimmed(preserve);
+    if (!preserve) drop_last_line_feed(out);
+    return out;
+}
+
+RunText TextRun::trimmed(bool preserve) {
     RunText out{std::move(text), std::move(spans)};
     text.clear();
     spans.clear();
@@ -173,13 +197,15 @@ RunText TextRun::finish(bool preserve) {
 
 std::vector<ParsedNode> TextRun::into_layers(bool preserve) {
     std::vector<ParsedNode> layers;
-    if (trim_white_space(text).empty()) {
+    // A line break makes a line even among white space alone (a `br` between two blocks).
+    const bool breaks = text.find('\n') != std::string::npos;
+    if (trim_white_space(text).empty() && !(breaks && !preserve)) {
         finish(true);  // leaves the run empty
         return layers;
     }
     std::vector<ParsedNode> kept_objects = std::move(objects);
     RunText done = finish(preserve);
-    if (trim_white_space(done.text).empty()) return layers;
+    if (trim_white_space(done.text).empty() && !(breaks && !preserve)) return layers;
     layers.reserve(1 + kept_objects.size());
     ParsedNode node = ParsedNode::text("", std::move(done.text));
     node.spans = std::move(done.spans);

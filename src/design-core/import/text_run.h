@@ -48,10 +48,15 @@ struct TextRun {
 
     // The run's text and spans, without `preserve` trimmed of spaces at its edges and around line feeds;
     // spans that end up empty are dropped. The run is left empty.
+    // Without `preserve` a last line feed (a `br` that ends the paragraph) is dropped too: it starts no
+    // line of its own.
     RunText finish(bool preserve);
     // Nothing for a run of white space alone; else an anonymous text layer (empty tag) followed by the
     // run's objects. The run is left empty.
     std::vector<ParsedNode> into_layers(bool preserve);
+
+  private:
+    RunText trimmed(bool preserve);
 };
 
 }  // namespace design_core::import

@@ -235,7 +235,10 @@ FloatFix LayoutEngine::float_pass(const Document& doc, const std::unordered_set<
             // not the margin edge, at the floats' bottom), from the clearance this layout was given.
             const auto given = float_fix_.clearances.find(child);
             const float top = cb->rect.y - (given == float_fix_.clearances.end() ? 0.0f : given->second);
+            // Past the floats it clears, it has no clearance (a zero amount): Chromium still fixes its place
+            // there, so that margins do not collapse through it.
             if (lowest > top + 0.5f) fix.clearances[child] = lowest - top;
+            else if (lowest != kLowest) fix.clearances[child] = 0.0f;
         }
     }
     return fix;
@@ -375,11 +378,14 @@ void LayoutEngine::apply_float_fix(FloatFix fix) {
         style.min_size.height = computed.min_size.height;
         style.margin = computed.margin;
         style.has_clearance = false;
+        style.clears_past_floats = false;
         if (const auto it = fix.float_widths.find(id); it != fix.float_widths.end())
             style.size.width = box_layout::Dimension::length(it->second);
         if (const auto it = fix.min_heights.find(id); it != fix.min_heights.end())
             style.min_size.height = box_layout::Dimension::length(it->second);
-        if (const auto it = fix.clearances.find(id); it != fix.clearances.end()) {
+        if (const auto it = fix.clearances.find(id); it != fix.clearances.end() && it->second == 0.0f) {
+            style.clears_past_floats = true;
+        } else if (it != fix.clearances.end()) {
             // AD-HOC: an automatic top margin of a block in flow is 0 (css2 §10.6.3), so the clearance
             // becomes the margin; kept automatic, the block would never move below the floats.
             style.margin.top = grown_margin(style.margin.top, it->second, true);

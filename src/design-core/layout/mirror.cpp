@@ -594,8 +594,12 @@ std::pair<ObjectAlign, float> object_alignment(std::optional<std::string_view> v
     while (!v.empty() && std::isspace(static_cast<unsigned char>(v.front()))) v.remove_prefix(1);
     while (!v.empty() && std::isspace(static_cast<unsigned char>(v.back()))) v.remove_suffix(1);
     const float f = text.font_size;
-    if (v == "top" || v == "text-top") return {ObjectAlign::Top, metrics.ascent};
-    if (v == "bottom" || v == "text-bottom") return {ObjectAlign::Bottom, metrics.descent};
+    // css2 §10.8.1: `top` and `bottom` align with the line box's edges, `text-top` and `text-bottom`
+    // with the parent's content area.
+    if (v == "top") return {ObjectAlign::LineTop, 0};
+    if (v == "bottom") return {ObjectAlign::LineBottom, 0};
+    if (v == "text-top") return {ObjectAlign::Top, metrics.ascent};
+    if (v == "text-bottom") return {ObjectAlign::Bottom, metrics.descent};
     if (v == "middle") return {ObjectAlign::Middle, metrics.x_height};
     if (v == "sub") return {ObjectAlign::Shift, f / 5 + 1};
     if (v == "super") return {ObjectAlign::Shift, -(f / 3 + 1)};

@@ -29,6 +29,8 @@ enum class ObjectAlign : std::uint8_t {
     Middle = 2,    // its middle half the value (the text's x-height) above the baseline
     Top = 3,       // its top the value (the text's ascent) above the baseline
     Bottom = 4,    // its bottom the value (the text's descent) below the baseline
+    LineTop = 5,     // its top on the line box's top
+    LineBottom = 6,  // its bottom on the line box's bottom
 };
 
 // One inline object of a text leaf: the object's segment in the leaf, its platform node and its

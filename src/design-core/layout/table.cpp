@@ -93,6 +93,9 @@ void size_table_columns(CalcView& view, box_layout::NodeId table, const box_layo
     std::vector<float> mins(n, 0.0f);
     std::vector<float> maxes(n, 0.0f);
     std::vector<ColumnSpan> spans;
+    // A caption (an item across every column, to the last line) sizes no column: the table is at least
+    // as wide as its min-content width (css-tables-3 §3.9.1, CAPMIN).
+    float caption_min = 0;
     const std::vector<box_layout::NodeId> cells(tree.children(table).begin(), tree.children(table).end());
     for (box_layout::NodeId cell : cells) {
         const box_layout::GridPlacement placement = tree.style(cell).grid_column;
@@ -109,6 +112,10 @@ void size_table_columns(CalcView& view, box_layout::NodeId table, const box_layo
         request.axis = box_layout::RequestedAxis::Horizontal;
         request.available_space = {AvailableSpace::min_content(), AvailableSpace::max_content()};
         const float min = margin.left + margin.right + view.layout_child(cell, request, nullptr).size.width;
+        if (placement.end.kind == box_layout::GridLine::Kind::Line && placement.end.value < 0) {
+            raise(caption_min, min);
+            continue;
+        }
         request.available_space.width = AvailableSpace::max_content();
         const float max = margin.left + margin.right + view.layout_child(cell, request, nullptr).size.width;
         if (span == 1) {
@@ -172,6 +179,8 @@ void size_table_columns(CalcView& view, box_layout::NodeId table, const box_layo
         }
     }
     target = std::isnan(target) ? sum_min : std::max(target, sum_min);
+    const float caption_columns = caption_min - static_cast<float>(n - 1) * gap;
+    target = std::max(target, caption_columns);
     // Column widths.
     const std::vector<float> widths = distribute_width(target, mins, maxes);
     std::vector<box_layout::TemplateComponent> tracks;
@@ -184,7 +193,8 @@ void size_table_columns(CalcView& view, box_layout::NodeId table, const box_layo
     // minimum width, with the minimum its own style gives.
     box_layout::Dimension min_width = style.min_size.width;
     if (input.run_mode == box_layout::RunMode::PerformLayout)
-        min_width = table_minimum(view.table_min_width(table), sum_min + insets, style.box_sizing, pb);
+        min_width = table_minimum(view.table_min_width(table), std::max(sum_min, caption_columns) + insets,
+                                  style.box_sizing, pb);
     if (tracks == style.grid_template_columns && min_width == style.min_size.width) return;
     const bool widened = !(min_width == style.min_size.width);
     box_layout::BoxStyle updated = style;

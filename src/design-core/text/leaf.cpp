@@ -263,6 +263,7 @@ void TextLeaf::apply_object_metrics(WidthKey key) {
         s.bottom = m.below;
         // css-inline-3 §4.2: positive shifts move the object down.
         const float v = object.value;
+        s.line_edge = LineEdge::None;
         switch (object.align) {
             case ObjectAlign::Baseline:
                 s.shift = 0;
@@ -278,6 +279,12 @@ void TextLeaf::apply_object_metrics(WidthKey key) {
                 break;
             case ObjectAlign::Bottom:
                 s.shift = v - m.below;
+                break;
+            case ObjectAlign::LineTop:
+            case ObjectAlign::LineBottom:
+                // The layout places it once the line box is known.
+                s.shift = 0;
+                s.line_edge = object.align == ObjectAlign::LineTop ? LineEdge::Top : LineEdge::Bottom;
                 break;
         }
     }

@@ -48,6 +48,14 @@ struct TextLine {
 // A styled piece of a rich text: its style, its byte range, the horizontal space inline boxes add before
 // and after it, its baseline shift (positive down), the extents its inline-block spans need above and
 // below the baseline, and whether it is an inline object's placeholder.
+// Where an inline object sits on its line when it is aligned to the line box itself (css2 §10.8.1
+// `vertical-align: top` and `bottom`) rather than to the text's baseline.
+enum class LineEdge : std::uint8_t {
+    None = 0,
+    Top = 1,     // its top on the line box's top
+    Bottom = 2,  // its bottom on the line box's bottom
+};
+
 struct TextSegment {
     Shared<TextStyle> style;
     std::size_t start = 0;
@@ -58,6 +66,8 @@ struct TextSegment {
     float top = 0;
     float bottom = 0;
     bool object = false;
+    // An object segment aligned to its line box: the layout gives it the shift that puts it there.
+    LineEdge line_edge = LineEdge::None;
 };
 
 // An ellipsis added at the end of a line.

@@ -489,6 +489,8 @@ bool is_closing_mark(char32_t c) {
     }
 }
 
+constexpr char32_t kObjectPlaceholder = 0xFFFC;
+
 bool is_breaking_hyphen(char32_t c) { return c == '-' || c == 0x2010 || c == 0x2013 || c == 0x2014; }
 
 }  // namespace
@@ -586,7 +588,10 @@ std::vector<std::uint32_t> char_offsets(std::string_view text) {
 std::vector<std::size_t> break_opportunities(std::string_view text) {
     // css-text-3 §5: soft wrap opportunities. AD-HOC: a few fixed rules in place of UAX #14 — after
     // spaces, after a hyphen between alphanumerics, and around CJK characters except before closing
-    // punctuation. No dictionary or syllable breaking; tabs and no-break spaces never break.
+    // punctuation. No dictionary or syllable breaking; tabs and no-break spaces never break. An inline
+    // object's placeholder U+FFFC (an atomic inline) breaks before and after it, as UAX #14 class CB
+    // (LB20), except before a space or closing punctuation (LB7, LB13); Chromium breaks after an opening
+    // bracket too.
     std::vector<std::size_t> breaks;
     std::optional<char32_t> before_prev;
     std::optional<char32_t> prev;
@@ -598,7 +603,9 @@ std::vector<std::size_t> break_opportunities(std::string_view text) {
             bool after_hyphen = is_breaking_hyphen(*prev) && is_alphanumeric(cur) && before_prev &&
                                 is_alphanumeric(*before_prev);
             bool around_cjk = (is_cjk(*prev) || is_cjk(cur)) && cur != ' ' && !is_closing_mark(cur);
-            if (after_space || after_hyphen || around_cjk) breaks.push_back(i);
+            bool around_object =
+                (*prev == kObjectPlaceholder || cur == kObjectPlaceholder) && cur != ' ' && !is_closing_mark(cur);
+            if (after_space || after_hyphen || around_cjk || around_object) breaks.push_back(i);
         }
         before_prev = prev;
         prev = cur;

@@ -417,9 +417,14 @@ TextLayout layout_rich_around(std::string_view text, const TextStyle& style, std
         const std::size_t reach = std::max(line.end, line.start + 1);
         auto first = std::partition_point(segments.begin(), segments.end(),
                                           [&](const TextSegment& s) { return s.end <= line.start; });
+        bool edge_aligned = false;
         for (auto it = first; it != segments.end() && it->start < reach; ++it) {
             const TextSegment& s = *it;
             if (!(line.start < s.end)) continue;
+            if (s.object && s.line_edge != LineEdge::None) {
+                edge_aligned = true;
+                continue;
+            }
             if (s.object) {
                 above = max_of(above, s.top - s.shift);
                 above_1 = max_of(above_1, s.top - s.shift);
@@ -438,6 +443,28 @@ TextLayout layout_rich_around(std::string_view text, const TextStyle& style, std
             above_1 =
                 max_of(above_1, max_of(sm_1.baseline - s.shift, (starts ? s.top : sm_1.baseline) - s.shift));
             below = max_of(below, max_of((sm.line_height - sm.baseline) + s.shift, s.shift + bottom));
+        }
+        // css2 §10.8.1: boxes aligned to the line box's top or bottom come after the others; one taller
+        // than the line so far grows it away from the edge it sits on, then takes that edge.
+        if (edge_aligned) {
+            for (auto it = first; it != segments.end() && it->start < reach; ++it) {
+                const TextSegment& s = *it;
+                if (!(line.start < s.end) || !s.object || s.line_edge == LineEdge::None) continue;
+                const float height = s.top + s.bottom;
+                if (s.line_edge == LineEdge::Top) {
+                    below = max_of(below, height - above);
+                } else {
+                    const float grown = max_of(above, height - below);
+                    above_1 += grown - above;
+                    above = grown;
+                }
+            }
+            for (auto it = first; it != segments.end() && it->start < reach; ++it) {
+                const TextSegment& s = *it;
+                if (!(line.start < s.end) || !s.object || s.line_edge == LineEdge::None) continue;
+                TextSegment& placed = layout.segments[static_cast<std::size_t>(it - segments.begin())];
+                placed.shift = s.line_edge == LineEdge::Top ? s.top - above : below - s.bottom;
+            }
         }
         line.top = y;
         line.height = above + below;

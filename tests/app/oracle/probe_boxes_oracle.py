@@ -2,7 +2,9 @@
 """The command line's layout boxes against Chromium: seeded pages of block, flex, grid and text, every
 element probed, rendered with `olvik --render PAGE OUT --boxes JSON` and laid out by headless Chromium;
 every box must agree within 0.05 px relative to the first probed element, and texts in their line count
-and widest line. Usage: probe_boxes_oracle.py OLVIK [--pages N] [--seed S] [--keep DIR]."""
+and widest line. The pages under boxes/ (idioms of real sites: floats and clearing, inline-blocks, line
+breaks, generated content, tables) are compared as well, within 0.5 px and lines exact.
+Usage: probe_boxes_oracle.py OLVIK [--pages N] [--seed S] [--keep DIR] [--fixtures DIR]."""
 
 import argparse
 import json
@@ -14,6 +16,7 @@ import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 TOLERANCE = 0.05
+FIXTURE_TOLERANCE = 0.5
 WORDS = "design layer frame canvas grid flex block text page agent token colour shadow export".split()
 
 
@@ -75,7 +78,7 @@ def relative(boxes):
     return {k: [v[0] - ox, v[1] - oy] + v[2:] for k, v in probed}
 
 
-def compare(ours, theirs):
+def compare(ours, theirs, tolerance=TOLERANCE):
     problems = []
     for key, expected in theirs.items():
         got = ours.get(key)
@@ -83,12 +86,12 @@ def compare(ours, theirs):
             problems.append(f"{key}: no box")
             continue
         for i, name in enumerate(["x", "y", "width", "height"]):
-            if got[i] is None or abs(got[i] - expected[i]) > TOLERANCE:
+            if got[i] is None or abs(got[i] - expected[i]) > tolerance:
                 problems.append(f"{key} {name}: {got[i]} against {expected[i]:.4f}")
         if len(expected) > 4:
             if len(got) < 6:
                 problems.append(f"{key}: no text lines")
-            elif got[4] != expected[4] or abs(got[5] - expected[5]) > TOLERANCE:
+            elif got[4] != expected[4] or abs(got[5] - expected[5]) > tolerance:
                 problems.append(f"{key} lines: {got[4]}, {got[5]} against {expected[4]}, {expected[5]:.4f}")
     return problems
 
@@ -99,6 +102,7 @@ def main():
     parser.add_argument("--pages", type=int, default=60)
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--keep")
+    parser.add_argument("--fixtures", default=os.path.join(HERE, "boxes"))
     args = parser.parse_args()
     with tempfile.TemporaryDirectory() as temporary:
         folder = args.keep or temporary
@@ -109,6 +113,10 @@ def main():
             with open(path, "w") as out:
                 out.write(Page(random.Random(args.seed * 100003 + n)).html())
             files.append(path)
+        generated = len(files)
+        if os.path.isdir(args.fixtures):
+            files += sorted(os.path.join(args.fixtures, name) for name in os.listdir(args.fixtures)
+                            if name.endswith(".html"))
         listing = os.path.join(folder, "pages.json")
         with open(listing, "w") as out:
             json.dump(files, out)
@@ -116,15 +124,16 @@ def main():
                                              check=True, capture_output=True, text=True).stdout)
         failing = 0
         for n, path in enumerate(files):
-            boxes = path + ".json"
-            run = subprocess.run([args.olvik, "--render", path, path + ".png", "--boxes", boxes],
+            boxes = os.path.join(folder, f"boxes-{n}.json")
+            run = subprocess.run([args.olvik, "--render", path, os.path.join(folder, f"boxes-{n}.png"), "--boxes", boxes],
                                  capture_output=True, text=True)
             if not os.path.exists(boxes):
                 print(f"page {n}: no boxes written: {run.stderr.strip()}")
                 failing += 1
                 continue
             with open(boxes) as f:
-                problems = compare(relative(json.load(f)), chromium[n])
+                problems = compare(relative(json.load(f)), chromium[n],
+                                   TOLERANCE if n < generated else FIXTURE_TOLERANCE)
             if problems:
                 failing += 1
                 print(f"page {n} ({path}):")
