@@ -18,7 +18,10 @@ TEST(Shadows, Table) {
         {"2px 2px 4px -1px inset black", "inset 2px 2px 4px -1px #000000"},
         {"INSET 0 0 0 1px #abc", "inset 0px 0px 0px 1px #AABBCC"},
         {"inset inset 1px 1px", "inset 1px 1px 0px"},
-        {"2px 2px -3px", "2px 2px 0px"},
+        // A negative blur is invalid; one that a math function gives is clamped to 0.
+        {"2px 2px -3px", nullptr},
+        {"2px 2px calc(-3px)", "2px 2px 0px"},
+        {"2px 2px 3px -3px", "2px 2px 3px -3px"},
         {"1px 1px 0 0", "1px 1px 0px"},
         {"1px red 1px blue", "1px 1px 0px #0000FF"},
         {"NONE", "none"},

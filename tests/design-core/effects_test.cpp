@@ -458,6 +458,26 @@ TEST(EffectRecord, HasTransformFlag) {
     }
 }
 
+// A blur or an outline width takes no negative value: written so, the function or the width is
+// dropped as Chromium drops it; a math function that comes out negative is clamped to 0.
+TEST(EffectRecord, NegativeBlurAndOutlineWidthAreRefused) {
+    EXPECT_FALSE(effects_of(Decls{{"filter", "blur(-4px)"}}, kContext));
+    EXPECT_FALSE(effects_of(Decls{{"filter", "drop-shadow(1px 1px -2px red)"}}, kContext));
+    auto clamped = effects_of(Decls{{"filter", "drop-shadow(1px 1px calc(-2px) red)"}}, kContext);
+    ASSERT_TRUE(clamped);
+    EXPECT_EQ(clamped->filters.size(), 1u);
+    struct Case {
+        const char* width;
+        float used;
+    };
+    const Case cases[] = {{"-2px", 3}, {"calc(-2px)", 0}, {"2px", 2}};
+    for (const auto& c : cases) {
+        auto fx = effects_of(Decls{{"outline-style", "solid"}, {"outline-width", c.width}}, kContext);
+        ASSERT_TRUE(fx && fx->outline) << c.width;
+        EXPECT_FLOAT_EQ(fx->outline->width, c.used) << c.width;
+    }
+}
+
 TEST(EffectRecord, Outset) {
     struct Case {
         Decls decls;
@@ -469,7 +489,7 @@ TEST(EffectRecord, Outset) {
         {{{"filter", "blur(1px) drop-shadow(1px 1px)"}}, 3},
         {{{"filter", "sepia(1) opacity(0.5)"}}, 0},
         {{{"backdrop-filter", "blur(40px)"}}, 0},
-        {{{"filter", "blur(-4px)"}}, 0},
+        {{{"filter", "blur(calc(-4px))"}}, 0},
         {{{"outline-style", "solid"}, {"outline-width", "2px"}, {"outline-offset", "-5px"}}, 2},
         {{{"outline-style", "solid"},
           {"outline-width", "2px"},

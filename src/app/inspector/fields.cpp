@@ -220,7 +220,9 @@ std::optional<std::pair<float, std::string>> leading_number(std::string_view tex
     const std::size_t from = t[0] == '+' ? digits_from : 0;
     float value = 0;
     auto [end, ec] = std::from_chars(t.data() + from, t.data() + i, value);
-    if (ec != std::errc() && ec != std::errc::result_out_of_range) return std::nullopt;
+    // NOTE: a number out of the float range is none, not the 0 that from_chars leaves behind: the text
+    // goes to the property's own parser, which refuses it.
+    if (ec != std::errc()) return std::nullopt;
     if (end != t.data() + i) return std::nullopt;
     return std::pair{value, std::string(trim(t.substr(i)))};
 }
@@ -424,6 +426,15 @@ std::optional<std::string> bare_lengths(std::string_view text) {
     return out;
 }
 
+// A text of digits alone that reads as a whole number from 1 up; none otherwise.
+std::optional<int> track_count(std::string_view t) {
+    if (t.empty() || !std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; })) return std::nullopt;
+    int n = 0;
+    auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), n);
+    if (ec != std::errc() || end != t.data() + t.size() || n < 1) return std::nullopt;
+    return n;
+}
+
 // The CSS value a typed text stands for, or the reason it stands for none.
 design_core::Result<std::string, std::string> value_of(const FieldSpec& spec, std::string_view typed) {
     const std::string_view t = trim(typed);
@@ -437,10 +448,18 @@ design_core::Result<std::string, std::string> value_of(const FieldSpec& spec, st
             if (number && (number->second.empty() || number->second == "%"))
                 return design_core::fmt_num(std::clamp(number->first, 0.0f, 100.0f) / 100.0f);
             return design_core::err("invalid opacity value `" + std::string(t) + "`");
-        case Kind::Angle:
+        case Kind::Angle: {
             if (number && (number->second.empty() || number->second == "°" || number->second == "deg"))
                 return design_core::fmt_num(number->first) + "deg";
-            return std::string(t);
+            // Another angle unit, a function or a token passes; any other text is no angle.
+            static constexpr std::string_view kUnits[] = {"rad", "grad", "turn"};
+            const bool unit = number && std::find(std::begin(kUnits), std::end(kUnits), number->second) != std::end(kUnits);
+            const bool angle_math = t.ends_with(')') && (t.find("deg") != std::string_view::npos ||
+                                                         t.find("rad") != std::string_view::npos ||
+                                                         t.find("turn") != std::string_view::npos);
+            if (unit || t == "none" || angle_math || design_core::find_var(t)) return std::string(t);
+            return design_core::err("invalid " + std::string(property_of(spec.key)) + " value `" + std::string(t) + "`");
+        }
         case Kind::Color: {
             if (t == "none" || design_core::find_var(t)) return std::string(t);
             auto color = design_core::Color::parse(t);
@@ -448,7 +467,12 @@ design_core::Result<std::string, std::string> value_of(const FieldSpec& spec, st
             return color.value().to_css();
         }
         case Kind::Number:
+            return std::string(t);
         case Kind::Text:
+            // A whole number of columns or rows stands for that many equal tracks.
+            if (spec.key == "grid-template-columns" || spec.key == "grid-template-rows") {
+                if (auto count = track_count(t)) return "repeat(" + std::to_string(*count) + ", 1fr)";
+            }
             return std::string(t);
     }
     return std::string(t);

@@ -9,6 +9,7 @@
 
 #include "app/controls/frames.h"
 #include "app/inspector/inspector.h"
+#include "app/inspector/menu_place.h"
 #include "app/look/icons.h"
 #include "app/look/theme.h"
 
@@ -374,7 +375,7 @@ void Popup::popup() {
                 Qt::QueuedConnection);
         });
     }
-    menu_->popup(mapToGlobal(QPoint(0, height() + 2)));
+    open_menu_below(*menu_, *this);
 }
 
 void Popup::mousePressEvent(QMouseEvent* event) {
@@ -524,7 +525,7 @@ RowButton* Inspector::add_menu(const QString& id, const QString& tooltip, std::f
         fill_menu(*menu, entries ? entries() : std::vector<MenuEntry>{}, [this, on_pick](const QString& label) {
             if (!syncing_ && on_pick) on_pick(label);
         });
-        menu->popup(button->mapToGlobal(QPoint(0, button->height() + 2)));
+        open_menu_below(*menu, *button);
     });
     return button;
 }

@@ -70,7 +70,8 @@ void inherited_text(const DeclaredStyle& d, const TextStyle& in, const StyleEnv&
         auto px = size->resolve(of_parent, in.font_size);
         // AD-HOC: a size that is not finite (calc() overflowing) keeps the parent's size, so that no
         // length of the subtree becomes infinite or NaN.
-        if (px && std::isfinite(*px)) text.font_size = *px;
+        // A math function that comes out negative is 0, as CSS clamps it.
+        if (px && std::isfinite(*px)) text.font_size = std::max(*px, 0.0f);
     }
     const LengthContext ctx = context_of(text.font_size, env);
 
@@ -87,7 +88,8 @@ void inherited_text(const DeclaredStyle& d, const TextStyle& in, const StyleEnv&
             text.line_height = TextLineHeight::multiple(n->multiple);
         } else {
             const Dim& length = std::get<LineHeight::Length>(lh->value).length;
-            text.line_height = TextLineHeight::px(length.resolve(ctx, text.font_size).value_or(text.font_size));
+            text.line_height =
+                TextLineHeight::px(std::max(length.resolve(ctx, text.font_size).value_or(text.font_size), 0.0f));
         }
     }
 
@@ -275,7 +277,10 @@ Computed compute(const StyledNode& node, const ParentContext& parent, const Styl
     const bool radii = d.any(Longhand::BorderTopLeftRadius, Longhand::BorderTopRightRadius,
                              Longhand::BorderBottomRightRadius, Longhand::BorderBottomLeftRadius);
     // (Without any, the record's radii stay 0px.)
-    auto used = [&](const Dim* r) { return r && r->has_percent() ? *r : Dim::px(r ? absolute_px(*r, ctx).value_or(0.0f) : 0.0f); };
+    // A math function that comes out negative is 0, as CSS clamps it.
+    auto used = [&](const Dim* r) {
+        return r && r->has_percent() ? *r : Dim::px(r ? std::max(absolute_px(*r, ctx).value_or(0.0f), 0.0f) : 0.0f);
+    };
     std::array<Dim, 4> vertical{};
     bool elliptical = false;
     for (std::size_t i = 0; i < 4 && radii; ++i) {

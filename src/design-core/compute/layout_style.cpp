@@ -1,12 +1,17 @@
 #include "design-core/compute/layout_style.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <variant>
 
 namespace design_core {
 
 namespace bl = box_layout;
+
+// The largest length Chromium lays out: its layout unit is a 32-bit count of 1/64 px, and lengths
+// saturate a few units below the end of that range.
+constexpr float kLayoutLimitPx = 33554428.0f;
 
 namespace {
 
@@ -187,14 +192,26 @@ std::optional<bl::LengthPercentage> ToLayoutStyle::fold(const Dim& dim) {
         for (const Calc& arg : dim.fn().args) calc.terms.push_back(term_of(arg, context));
         return store(std::move(calc));
     }
-    // Everything else resolves without a basis; the keywords give nothing.
-    if (auto px = dim.resolve(context, std::nullopt)) return bl::LengthPercentage::length(*px);
+    // Everything else resolves without a basis; the keywords give nothing. Lengths past the layout range
+    // are held at its ends, as Chromium's fixed-point layout units saturate.
+    if (auto px = dim.resolve(context, std::nullopt)) {
+        if (std::isnan(*px)) return bl::LengthPercentage::length(0);
+        return bl::LengthPercentage::length(std::clamp(*px, -kLayoutLimitPx, kLayoutLimitPx));
+    }
     return std::nullopt;
 }
 
 bl::LengthPercentage ToLayoutStyle::lp(const Dim* dim) {
     if (!dim) return bl::LengthPercentage::length(0);
-    return fold(*dim).value_or(bl::LengthPercentage::length(0));
+    // Paddings, gaps and track lengths take no negative value: a math function that comes out negative is
+    // 0, and a sum with a percentage that can is held at 0 by max(0px, sum).
+    if (dim->is(Dim::Kind::Calc) && dim->sum().pct != 0) {
+        CalcTerm term = term_of(dim->sum(), context);
+        if (term.offset < 0 || term.factor < 0) return store(LayoutCalc{{term, CalcTerm{}}, MathOp::Max});
+    }
+    bl::LengthPercentage folded = fold(*dim).value_or(bl::LengthPercentage::length(0));
+    if (folded.kind != bl::LengthPercentage::Kind::Calc) folded.value = std::max(folded.value, 0.0f);
+    return folded;
 }
 
 bl::LengthPercentageAuto ToLayoutStyle::lpa(const Dim* dim, bool unset_is_auto) {
@@ -207,6 +224,9 @@ bl::LengthPercentageAuto ToLayoutStyle::lpa(const Dim* dim, bool unset_is_auto) 
 bl::Dimension ToLayoutStyle::dimension(const Dim* dim) {
     if (!dim) return bl::Dimension::auto_();
     auto folded = fold(*dim);
+    // A size takes no negative value. AD-HOC: a sum with a percentage keeps its one-term record (box-layout
+    // holds a size's result at its padding and border), so only plain results are held at 0 here.
+    if (folded && folded->kind != bl::LengthPercentage::Kind::Calc) folded->value = std::max(folded->value, 0.0f);
     return folded ? with_auto(*folded) : bl::Dimension::auto_();
 }
 

@@ -52,7 +52,8 @@ CssResult<LineHeight> LineHeight::parse_css(std::string_view text) {
     if (ascii_iequals(t, "normal")) return LineHeight{Normal{}};
     // A bare number is always a multiple of the font size, never a length: '0' is no 0px.
     if (auto n = parse_decimal(t); n && std::isfinite(*n)) return LineHeight{Number{*n}};
-    if (auto n = parse_math_number(t)) return LineHeight{Number{*n}};
+    // Only a function is math here: a bare "nan" or "infinity" is no line height.
+    if (auto n = t.ends_with(')') ? parse_math_number(t) : std::nullopt; n && std::isfinite(*n)) return LineHeight{Number{*n}};
     auto dim = Dim::parse_css(t);
     if (!dim) return err(std::move(dim).error());
     if (dim->is_keyword()) return err(CssError::invalid("line-height", text));

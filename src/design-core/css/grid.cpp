@@ -69,6 +69,11 @@ std::optional<Track> parse_track_at(std::string_view text, int depth) {
 
     auto dim = Dim::parse_css(t);
     if (!dim || dim->is_auto()) return std::nullopt;
+    // A track length takes no negative value; a math function that comes out negative stays one.
+    if (dim->is_plain() && dim->number() < 0) {
+        if (!t.ends_with(')')) return std::nullopt;
+        return Track{Track::Length{Dim::calc(*dim->as_calc())}};
+    }
     return Track{Track::Length{*dim}};
 }
 

@@ -23,6 +23,12 @@ CssResult<Shadows> Shadows::parse_css(std::string_view text) {
             // font- and viewport-relative lengths and percentages are refused below.
             if (auto dim = Dim::parse_css(token); dim.ok() && dim->is(Dim::Kind::Px)) {
                 if (count == 4) return fail();
+                // The blur takes no negative value; a math function that comes out negative is clamped.
+                if (count == 2 && dim->number() < 0) {
+                    if (!token.ends_with(')')) return fail();
+                    numbers[count++] = 0;
+                    continue;
+                }
                 numbers[count++] = dim->number();
                 continue;
             }
@@ -39,7 +45,7 @@ CssResult<Shadows> Shadows::parse_css(std::string_view text) {
         if (count < 2) return fail();
         shadow.x = numbers[0];
         shadow.y = numbers[1];
-        shadow.blur = numbers[2] < 0 ? 0 : numbers[2];
+        shadow.blur = numbers[2];
         shadow.spread = numbers[3];
         out.shadows.push_back(shadow);
     }

@@ -102,6 +102,16 @@ class FunctionScan {
 
 // ---- Filters ----
 
+// A length of a non-negative argument (a blur, an outline width): none when it is written negative, 0
+// when a math function comes out negative, as CSS clamps it.
+std::optional<float> non_negative_len(std::string_view text, const LengthContext& context) {
+    std::string_view t = trim_ws(text);
+    auto v = finite(len(t, context, 0.0f));
+    if (!v || *v >= 0) return v;
+    if (t.ends_with(')')) return 0.0f;
+    return std::nullopt;
+}
+
 std::optional<Filter> drop_shadow(std::string_view args, const LengthContext& context) {
     std::vector<float> lengths;
     std::optional<Color> color;
@@ -111,6 +121,13 @@ std::optional<Filter> drop_shadow(std::string_view args, const LengthContext& co
             continue;
         }
         if (auto d = dim(token); d && !d->is_keyword()) {
+            // The third length is the blur, which takes no negative value.
+            if (lengths.size() == 2) {
+                auto blur = non_negative_len(token, context);
+                if (!blur) return std::nullopt;
+                lengths.push_back(*blur);
+                continue;
+            }
             if (auto px = finite(d->resolve(context, 0.0f))) lengths.push_back(*px);
             continue;
         }
@@ -123,7 +140,13 @@ std::optional<Filter> drop_shadow(std::string_view args, const LengthContext& co
 // One filter function; none when its name is unknown or its argument is unusable.
 std::optional<Filter> filter_function(std::string_view name, std::string_view args,
                                       const LengthContext& context) {
-    if (name == "blur") return Filter::Blur{finite(len(args, context, 0.0f)).value_or(0.0f)};
+    if (name == "blur") {
+        // An unusable radius is no blur; a negative one makes the function invalid.
+        const std::optional<float> radius = finite(len(args, context, 0.0f));
+        if (!radius) return Filter::Blur{0.0f};
+        if (*radius < 0 && !trim_ws(args).ends_with(')')) return std::nullopt;
+        return Filter::Blur{std::max(*radius, 0.0f)};
+    }
     if (name == "hue-rotate") return Filter::HueRotate{angle_deg(args).value_or(0.0f)};
     if (name == "drop-shadow") return drop_shadow(args, context);
 
@@ -549,7 +572,7 @@ Shared<Effects> effects_of(DeclarationSpan declarations, const LengthContext& co
                 } else if (*w == "thick") {
                     outline.width = 5;
                 } else {
-                    outline.width = finite(len(*w, context, 0.0f)).value_or(3.0f);
+                    outline.width = non_negative_len(*w, context).value_or(3.0f);
                 }
             }
             if (auto c = find_decl(declarations, "outline-color")) {

@@ -133,13 +133,11 @@ CssResult<Unit> set_border(Style& style, std::string_view name, std::string_view
 CssResult<Unit> set_gap(Style& style, std::string_view value) {
     std::vector<std::string_view> tokens = split_ws(value);
     if (tokens.empty() || tokens.size() > 2) return err(shape_error("shorthand", value));
-    auto read = [](std::string_view t) { return Dim::parse_css(t == "normal" ? std::string_view("0") : t); };
-    auto row = read(tokens[0]);
-    if (!row) return err(row.error());
-    auto column = read(tokens.back());
-    if (!column) return err(column.error());
-    style.set_row_gap(row.value());
-    style.set_column_gap(column.value());
+    auto text = [](std::string_view t) { return t == "normal" ? std::string_view("0px") : t; };
+    Style copy = style;
+    if (auto r = copy.set_longhand("row-gap", text(tokens[0])); !r) return err(r.error());
+    if (auto r = copy.set_longhand("column-gap", text(tokens.back())); !r) return err(r.error());
+    style = std::move(copy);
     return Unit{};
 }
 
@@ -178,6 +176,12 @@ CssResult<Unit> set_flex(Style& style, std::string_view value) {
         basis = d.value();
     } else {
         return refuse();
+    }
+    // The factors and the basis take no negative values; a basis of a math function keeps its form.
+    if (grow < 0 || shrink < 0) return refuse();
+    if (basis.is_plain() && basis.number() < 0) {
+        if (tokens.empty() || !tokens.back().ends_with(')')) return refuse();
+        basis = Dim::calc(*basis.as_calc());
     }
     style.set_flex_grow(Number{grow});
     style.set_flex_shrink(Number{shrink});
@@ -276,13 +280,9 @@ CssResult<Unit> Style::set_shorthand(std::string_view name, std::string_view val
     if (name == "row-gap" || name == "column-gap" || name == "grid-row-gap" || name == "grid-column-gap") {
         bool grid = name.starts_with("grid-");
         if (value != "normal" && !grid) return err(CssError::invalid("not a shorthand", name));
-        auto gap = Dim::parse_css(value == "normal" ? std::string_view("0px") : value);
+        const bool row = name.find("row") != std::string_view::npos;
+        auto gap = set_longhand(row ? "row-gap" : "column-gap", value == "normal" ? std::string_view("0px") : value);
         if (!gap) return err(gap.error());
-        if (name.find("row") != std::string_view::npos) {
-            set_row_gap(gap.value());
-        } else {
-            set_column_gap(gap.value());
-        }
         return Unit{};
     }
     if (name == "overflow")
@@ -482,11 +482,18 @@ CssResult<Unit> Style::set_font(std::string_view value) {
     auto family = FontFamily::parse_css(family_text);
     if (!family) return err(family.error());
 
-    if (style) set_font_style(*style);
-    if (weight) set_font_weight(*weight);
-    set_font_size(size->size);
-    set_line_height(std::move(line_height));
-    set_font_family(std::move(family.value()));
+    // The size and the line height pass the longhands' range check.
+    Style copy = *this;
+    if (auto r = copy.set_longhand("font-size", size_token.substr(0, slash)); !r) return err(r.error());
+    if (slash != std::string_view::npos) {
+        if (auto r = copy.set_longhand("line-height", size_token.substr(slash + 1)); !r) return err(r.error());
+    } else {
+        copy.set_line_height(std::move(line_height));
+    }
+    if (style) copy.set_font_style(*style);
+    if (weight) copy.set_font_weight(*weight);
+    copy.set_font_family(std::move(family.value()));
+    *this = std::move(copy);
     return Unit{};
 }
 

@@ -68,6 +68,88 @@ const std::array<std::pair<std::string_view, Longhand>, LONGHAND_COUNT>& sorted_
     return sorted;
 }
 
+// The longhands whose grammar has no negative values (CSS Values 4 §4.1: a range of [0,∞]).
+bool is_non_negative(Longhand l) {
+    switch (l) {
+        case Longhand::Width:
+        case Longhand::Height:
+        case Longhand::MinWidth:
+        case Longhand::MinHeight:
+        case Longhand::MaxWidth:
+        case Longhand::MaxHeight:
+        case Longhand::RowGap:
+        case Longhand::ColumnGap:
+        case Longhand::FlexGrow:
+        case Longhand::FlexShrink:
+        case Longhand::FlexBasis:
+        case Longhand::PaddingTop:
+        case Longhand::PaddingRight:
+        case Longhand::PaddingBottom:
+        case Longhand::PaddingLeft:
+        case Longhand::BorderTopWidth:
+        case Longhand::BorderRightWidth:
+        case Longhand::BorderBottomWidth:
+        case Longhand::BorderLeftWidth:
+        case Longhand::BorderTopLeftRadius:
+        case Longhand::BorderTopRightRadius:
+        case Longhand::BorderBottomRightRadius:
+        case Longhand::BorderBottomLeftRadius:
+        case Longhand::FontSize:
+        case Longhand::LineHeight:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool is_math_text(std::string_view text) {
+    std::string_view t = trim_ws(text);
+    return !t.empty() && t.back() == ')';
+}
+
+// A length of a non-negative property: a plain negative is refused, while a math function whose result
+// is negative stays a function ("calc(-5px)"), clamped to 0 where it is used, as CSS Values 4 §10.12 has
+// it.
+std::optional<Dim> non_negative(const Dim& d, std::string_view text) {
+    if (!d.is_plain() || !(d.number() < 0)) return d;
+    if (!is_math_text(text)) return std::nullopt;
+    return Dim::calc(*d.as_calc());
+}
+
+// The parsed value of a non-negative longhand brought into range, or none when its text is out of it.
+std::optional<LonghandValue> in_range(LonghandValue value, std::string_view text) {
+    if (auto* d = std::get_if<Dim>(&value)) {
+        auto ok = non_negative(*d, text);
+        if (!ok) return std::nullopt;
+        *d = *ok;
+    } else if (auto* n = std::get_if<Number>(&value)) {
+        if (n->value < 0) return std::nullopt;
+    } else if (auto* lh = std::get_if<LineHeight>(&value)) {
+        if (auto* m = std::get_if<LineHeight::Number>(&lh->value); m && m->multiple < 0) {
+            // NOTE: a multiple is kept as a bare number, so a negative calc() multiple is held as its
+            // clamped value.
+            if (!is_math_text(text)) return std::nullopt;
+            m->multiple = 0;
+        } else if (auto* len = std::get_if<LineHeight::Length>(&lh->value)) {
+            auto ok = non_negative(len->length, text);
+            if (!ok) return std::nullopt;
+            len->length = *ok;
+        }
+    } else if (auto* r = std::get_if<CornerRadius>(&value)) {
+        auto words = split_ws(trim_ws(text));
+        if (words.empty()) return std::nullopt;
+        auto x = non_negative(r->x, words[0]);
+        if (!x) return std::nullopt;
+        r->x = *x;
+        if (r->y) {
+            auto y = non_negative(*r->y, words.back());
+            if (!y) return std::nullopt;
+            r->y = *y;
+        }
+    }
+    return value;
+}
+
 bool is_global_keyword(std::string_view v) {
     return v == "unset" || v == "revert" || v == "initial" || v == "inherit";
 }
@@ -184,6 +266,13 @@ CssResult<LonghandWrite> Style::set_longhand(std::string_view name, std::string_
     if (!l) return LonghandWrite::NotLonghand;
     auto parsed = ops(*l).parse(text);
     if (!parsed) return err(parsed.error());
+    if (is_non_negative(*l)) {
+        auto ranged = in_range(std::move(parsed.value()), text);
+        // The table's names are literals, so the kind outlives the error.
+        if (!ranged) return err(CssError::invalid(ops(*l).name.data(), text));
+        put(*l, std::move(*ranged));
+        return LonghandWrite::Stored;
+    }
     put(*l, std::move(parsed.value()));
     return LonghandWrite::Stored;
 }

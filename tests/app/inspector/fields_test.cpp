@@ -132,12 +132,73 @@ TEST_F(FieldsTest, ARefusedTextWritesNothingAndSaysWhy) {
     EXPECT_EQ(refusal("rotate", "45deg"), std::nullopt);
 }
 
+// The texts CSS refuses, typed into a field of each kind: refused (the field rings, nothing is written)
+// or written as CSS takes them. Non-negative properties refuse a negative, while a math function that
+// comes out negative is kept as written.
+TEST_F(FieldsTest, TextsOutsideTheGrammarAreRefusedPerKind) {
+    const std::string digits41(41, '7');
+    const std::vector<std::string> inputs = {"-5",   "-5px", "calc(-5px)", digits41, "1e9px",
+                                             "abc",  "12,5", "NaN",        "12px + 4"};
+    struct Row {
+        std::string key;
+        std::string property;
+        // The value written for each input in order; empty when the text is refused.
+        std::vector<std::string> written;
+    };
+    const std::vector<Row> rows = {
+        {"margin-top", "margin-top", {"-5px", "-5px", "calc(-5px)", "", "1e9px", "", "", "", ""}},
+        {"padding-top", "padding-top", {"", "", "calc(-5px)", "", "1e9px", "", "", "", ""}},
+        {"w", "width", {"", "", "calc(-5px)", "", "1e9px", "", "", "", ""}},
+        {"flex-grow", "flex-grow", {"", "", "", "", "", "", "", "", ""}},
+        {"line-height", "line-height", {"", "", "calc(-5px)", "", "1e9px", "", "", "", ""}},
+        {"opacity", "opacity", {"0", "", "", "", "", "", "", "", ""}},
+        {"rotate", "rotate", {"-5deg", "", "", "", "", "", "", "", ""}},
+        {"fill", "background-color", {"", "", "", "", "", "", "", "", ""}},
+        {"grid-template-columns", "grid-template-columns", {"", "", "calc(-5px)", "", "1e9px", "", "", "", ""}},
+    };
+    select({""});
+    for (const Row& row : rows) {
+        ASSERT_EQ(row.written.size(), inputs.size());
+        for (std::size_t i = 0; i < inputs.size(); ++i) {
+            SCOPED_TRACE(row.key + " <- " + inputs[i]);
+            auto writes = writes_of(*editor, row.key, inputs[i]);
+            if (row.written[i].empty()) {
+                EXPECT_FALSE(writes.ok()) << writes.value().each[0].second.front().second;
+                continue;
+            }
+            ASSERT_TRUE(writes.ok()) << writes.error();
+            ASSERT_EQ(writes.value().each.size(), 1u);
+            EXPECT_EQ(writes.value().each[0].second.front(), (std::pair{row.property, row.written[i]}));
+        }
+    }
+}
+
+// A whole number of columns or rows is that many equal tracks; any other text is a track list.
+TEST_F(FieldsTest, ATrackCountWritesEqualTracks) {
+    select({""});
+    const std::pair<std::string, std::string> cases[] = {
+        {"3", "repeat(3, 1fr)"}, {"1", "repeat(1, 1fr)"}, {"1fr 2fr", "1fr 2fr"}, {"100px", "100px"}};
+    for (const auto& [typed, value] : cases) {
+        for (std::string key : {"grid-template-columns", "grid-template-rows"}) {
+            auto writes = writes_of(*editor, key, typed);
+            ASSERT_TRUE(writes.ok()) << key << " " << typed << ": " << writes.error();
+            EXPECT_EQ(writes.value().each[0].second.front(), (std::pair{key, value})) << typed;
+        }
+    }
+    // No count below 1: "0" is the one track of 0px that CSS reads it as.
+    auto zero = writes_of(*editor, "grid-template-columns", "0");
+    ASSERT_TRUE(zero.ok());
+    EXPECT_EQ(zero.value().each[0].second.front().second, "0");
+}
+
 TEST_F(FieldsTest, LeadingNumbersAndSteps) {
     EXPECT_EQ(leading_number(" 12px "), (std::pair<float, std::string>{12, "px"}));
     EXPECT_EQ(leading_number("+1.5 em"), (std::pair<float, std::string>{1.5f, "em"}));
     EXPECT_EQ(leading_number("-.5"), (std::pair<float, std::string>{-0.5f, ""}));
     EXPECT_EQ(leading_number("Mixed"), std::nullopt);
     EXPECT_EQ(leading_number("."), std::nullopt);
+    // Past the float range is no number, not the 0 the conversion leaves behind.
+    EXPECT_EQ(leading_number(std::string(41, '7') + "px"), std::nullopt);
     EXPECT_EQ(step_of(spec_of("line-height"), ""), 0.1f);
     EXPECT_EQ(step_of(spec_of("padding-top"), ""), 1.0f);
     EXPECT_EQ(step_of(spec_of("padding-top"), "rem"), 0.1f);

@@ -1,0 +1,21 @@
+#pragma once
+// Where a popup menu opens beside the control that opens it, so that the whole menu lies on the screen.
+
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+
+class QMenu;
+class QWidget;
+
+namespace olvik::inspector {
+
+// The top-left corner of a menu of `size` opened from `anchor` (global coordinates) on a screen whose
+// usable area is `available`: below the anchor with a gap of `gap`, flipped above it when it would run
+// past the bottom, moved left when it would run past the right edge, and never past the top-left corner.
+QPoint menu_place(const QRect& anchor, QSize size, const QRect& available, int gap = 2);
+
+// Opens `menu` below `anchor`, placed by `menu_place` on the anchor's screen.
+void open_menu_below(QMenu& menu, const QWidget& anchor);
+
+}  // namespace olvik::inspector
