@@ -113,6 +113,7 @@ Pictures::~Pictures() = default;
 
 void Pictures::clear() {
     tiles_.clear();
+    provisional_ = 0;
     layers_.clear();
     shown_.clear();  // what it held would keep their pictures alive
     bytes_ = 0;
@@ -171,6 +172,12 @@ void Pictures::follow(const Editor& editor, NodeId root) {
     if (!damage.empty()) drop_tiles(root, damage);
 }
 
+std::map<Pictures::Key, Pictures::Tile>::iterator Pictures::erase(std::map<Key, Tile>::iterator it) {
+    bytes_ -= pixel_bytes(it->second.image);
+    if (it->first.provisional) --provisional_;
+    return tiles_.erase(it);
+}
+
 void Pictures::drop_tiles(NodeId root, const std::vector<Rect>& damage) {
     for (auto it = tiles_.lower_bound(Key{root.value, std::numeric_limits<std::int32_t>::min()});
          it != tiles_.end() && it->first.node == root.value;) {
@@ -180,8 +187,7 @@ void Pictures::drop_tiles(NodeId root, const std::vector<Rect>& damage) {
             return meets(grown(d, 1), r);
         });
         if (hit) {
-            bytes_ -= pixel_bytes(it->second.image);
-            it = tiles_.erase(it);
+            it = erase(it);
         } else {
             ++it;
         }
@@ -255,17 +261,22 @@ Pictures::Counts Pictures::paint(QPainter& out, Editor& editor, const FrameView&
                 w.y0 = int(std::max(0.0, std::floor(top - double(r) * tile_size)));
                 w.y1 = int(std::min(double(tile_size), std::ceil(bottom - double(r) * tile_size)));
                 if (w.x1 <= w.x0 || w.y1 <= w.y0) continue;
-                auto found = tiles_.find(w.key);
-                if (found != tiles_.end()) {
+                // A kept tile that covers what is wanted: the exact one, or while the camera moves the
+                // provisional one; a tile that does not cover it any more goes.
+                auto kept = [&](const Key& key) -> Tile* {
+                    auto found = tiles_.find(key);
+                    if (found == tiles_.end()) return nullptr;
                     const Tile& t = found->second;
-                    const bool covers = t.x0 <= w.x0 && t.y0 <= w.y0 && t.x0 + t.image.width() >= w.x1 &&
-                                        t.y0 + t.image.height() >= w.y1;
-                    if (covers) {
-                        w.tile = &found->second;
-                    } else {
-                        bytes_ -= pixel_bytes(found->second.image);
-                        tiles_.erase(found);
-                    }
+                    if (t.x0 <= w.x0 && t.y0 <= w.y0 && t.x0 + t.image.width() >= w.x1 &&
+                        t.y0 + t.image.height() >= w.y1)
+                        return &found->second;
+                    erase(found);
+                    return nullptr;
+                };
+                w.tile = kept(w.key);
+                if (view.moving && !w.tile) {
+                    w.key.provisional = true;
+                    w.tile = kept(w.key);
                 }
                 if (!w.tile) missing.push_back(wanted.size());
                 wanted.push_back(w);
@@ -321,7 +332,9 @@ Pictures::Counts Pictures::paint(QPainter& out, Editor& editor, const FrameView&
                 made.canvas = Rect{float((double(tx) - gx.anchor()) / zs), float((double(ty) - gy.anchor()) / zs),
                                    float((w.x1 - w.x0) / zs), float((w.y1 - w.y0) / zs)};
                 bytes_ += pixel_bytes(made.image);
-                w.tile = &tiles_.insert_or_assign(w.key, std::move(made)).first->second;
+                auto [placed, added] = tiles_.insert_or_assign(w.key, std::move(made));
+                if (added && w.key.provisional) ++provisional_;
+                w.tile = &placed->second;
                 w.made = true;
                 ++counts.made;
             }
@@ -336,6 +349,7 @@ Pictures::Counts Pictures::paint(QPainter& out, Editor& editor, const FrameView&
                 out.drawImage(target.topLeft(), image);
                 shown_.push_back(Draw{target, image, w.tile->sheet});
                 if (!w.made) ++counts.reused;
+                if (w.key.provisional) ++counts.provisional;
             }
             continue;
         }
@@ -363,7 +377,9 @@ Pictures::Counts Pictures::paint(QPainter& out, Editor& editor, const FrameView&
             if (k.stores != stores || k.scale != bits(view.scale) || k.zoom != *nearest) continue;
             // One phase of that zoom: tiles of two phases would overlap.
             if (!phase_of) phase_of = &k;
-            if (k.phase_x != phase_of->phase_x || k.phase_y != phase_of->phase_y) continue;
+            if (k.phase_x != phase_of->phase_x || k.phase_y != phase_of->phase_y ||
+                k.provisional != phase_of->provisional)
+                continue;
             Tile& t = it->second;
             const QRectF target((view.pan_x + (box->rect.x + t.canvas.x) * z), (view.pan_y + (box->rect.y + t.canvas.y) * z),
                                 t.canvas.w * z, t.canvas.h * z);
@@ -373,9 +389,14 @@ Pictures::Counts Pictures::paint(QPainter& out, Editor& editor, const FrameView&
             out.drawImage(target, t.image);
             shown_.push_back(Draw{target, t.image, t.sheet});
             ++counts.scaled;
+            if (k.provisional) ++counts.provisional;
         }
     }
     out.restore();
+    // A settled camera: every tile it showed is exact, and the provisional ones are of no more use.
+    if (!view.moving && provisional_ > 0) {
+        for (auto it = tiles_.begin(); it != tiles_.end();) it = it->first.provisional ? erase(it) : std::next(it);
+    }
     trim();
     // Layers long out of sight or off the page are forgotten with their tiles, which nothing could tell
     // stale any more.
@@ -437,9 +458,7 @@ void Pictures::trim() {
     std::sort(order.begin(), order.end());
     for (const auto& [used, key] : order) {
         if (bytes_ <= memory_budget) break;
-        auto it = tiles_.find(key);
-        bytes_ -= pixel_bytes(it->second.image);
-        tiles_.erase(it);
+        erase(tiles_.find(key));
     }
 }
 

@@ -10,9 +10,11 @@
 // nodes written or moved since the last frame give damage rectangles (their old and new painted areas)
 // and only the tiles under them are painted again; moving the top-level node itself does not count.
 //
-// While the camera moves, tiles of the nearest kept zoom are drawn scaled for a layer whose exact tiles
-// are not all there, and exact tiles are made within a time budget per frame; the frame then asks for
-// another. The pictures stay within 256 MiB, the least recently drawn going first. Tiles painted in one
+// While the camera moves, tiles of the nearest kept zoom are drawn scaled for a layer whose tiles of this
+// zoom are not all there, and tiles are made within a time budget per frame; the frame then asks for
+// another. A tile made while the camera moves is provisional (its text is painted at snapped font sizes):
+// its key says so, a moving frame prefers an exact tile to it, and the first frame of a settled camera
+// paints every tile it shows exactly and lets the provisional ones go. The pictures stay within 256 MiB, the least recently drawn going first. Tiles painted in one
 // pass share one picture, which is freed with the last of them (so memory may stand above the count by
 // the part of such a picture whose tiles were already dropped).
 
@@ -65,6 +67,7 @@ class Pictures {
         std::size_t made = 0;    // tiles painted this frame
         std::size_t reused = 0;  // kept exact tiles drawn again
         std::size_t scaled = 0;  // tiles of another zoom drawn scaled
+        std::size_t provisional = 0;  // provisional tiles drawn, at this zoom or scaled
         bool incomplete = false; // some layer is not shown exactly yet
     };
 
@@ -81,6 +84,7 @@ class Pictures {
 
     std::size_t bytes() const { return bytes_; }
     std::size_t tiles() const { return tiles_.size(); }
+    std::size_t provisional_tiles() const { return provisional_; }
     const Counts& last() const { return last_; }
     void clear();
 
@@ -94,6 +98,8 @@ class Pictures {
         std::uint16_t phase_x = 0;  // 1/4096 device pixel
         std::uint16_t phase_y = 0;
         std::uint64_t stores = 0;  // layout epoch and store generations, mixed
+        // Painted while the camera moved (font sizes snapped): shown only until the camera settles.
+        bool provisional = false;
         auto operator<=>(const Key&) const = default;
     };
     struct Tile {
@@ -123,6 +129,8 @@ class Pictures {
     void follow(const Editor& editor, NodeId root);
     void drop_tiles(NodeId root, const std::vector<Rect>& damage);
     void trim();
+    // Takes one tile out of the store, with its bytes and count.
+    std::map<Key, Tile>::iterator erase(std::map<Key, Tile>::iterator it);
 
     struct Draw {
         QRectF target;  // window units
@@ -136,6 +144,7 @@ class Pictures {
     std::unordered_map<std::uint64_t, Layer> layers_;
     paint::SceneCache scene_cache_;
     std::size_t bytes_ = 0;
+    std::size_t provisional_ = 0;  // how many kept tiles are provisional
     std::uint64_t frame_ = 0;
     Counts last_;
 };
