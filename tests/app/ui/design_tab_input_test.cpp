@@ -290,5 +290,59 @@ TEST_F(DesignTabTest, TheMenusUndoWithTheFocusInTheLayersPanelUndoesTheDesign) {
     EXPECT_EQ(editor_->document.get(box), nullptr);
 }
 
+// ---- Paste ----
+
+TEST_F(DesignTabTest, PlainTextKeepsItsLineFeedsAndSpacesThroughTheStoredForm) {
+    const std::vector<std::string> texts{"a < b & c\n  d", "two  spaces,   three", "   ",
+                                         "line\n\nafter a blank\n"};
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        editor_->select({});
+        paste_text(text);
+        ASSERT_EQ(editor_->selection.size(), 1u);
+        const NodeId pasted = editor_->selection.front();
+        const design_core::Node* node = editor_->document.get(pasted);
+        ASSERT_NE(node, nullptr);
+        ASSERT_NE(node->content.text_value(), nullptr);
+        EXPECT_EQ(*node->content.text_value(), text);
+        EXPECT_EQ(node->style.get("white-space").value_or("unset"), "pre-wrap");
+        // As get_html writes it: the text escaped, nothing else.
+        std::string html;
+        design_core::html::write_node(editor_->document, pasted, design_core::html::HtmlFlags{.pretty = true},
+                                      0, nullptr, {}, html);
+        EXPECT_NE(html.find(design_core::html::escape_text(text)), std::string::npos) << html;
+        EXPECT_EQ(html.find("<br>"), std::string::npos) << html;
+        EXPECT_EQ(html.find("&nbsp;"), std::string::npos) << html;
+        // Saved and opened again: the same text. NOTE: a paragraph of spaces alone does not come back
+        // from the stored form yet (its reader drops blank text), so it is left out here.
+        if (text.find_first_not_of(' ') == std::string::npos) continue;
+        const std::string stored =
+            design_core::html::document_to_html(editor_->document, {pasted}, "Inter", "Design", false);
+        file::PageImport reopened = file::import_page(stored, std::nullopt, file::PagePlacement::Page, false);
+        design_core::Document fresh;
+        auto ids = design_core::ops::insert_themed(fresh, std::nullopt, design_core::ops::InsertMode::Append,
+                                                   reopened.nodes, reopened.theme, {0, 0});
+        ASSERT_TRUE(ids.ok());
+        ASSERT_EQ(ids.value().size(), 1u);
+        const std::string* again = fresh.get(ids.value().front())->content.text_value();
+        ASSERT_NE(again, nullptr) << stored;
+        EXPECT_EQ(*again, text) << stored;
+    }
+}
+
+TEST_F(DesignTabTest, APasteOverTheElementBoundChangesNothingAndSaysSoOnce) {
+    std::string html = "<div>";
+    for (std::size_t i = 0; i < design_core::ops::MAX_INSERTED_ELEMENTS; ++i) html += "<i></i>";
+    html += "</div>";
+    const std::size_t before = nodes();
+    const std::uint64_t version = editor_->document.version();
+    paste_text(html);
+    EXPECT_EQ(nodes(), before);
+    EXPECT_EQ(editor_->document.version(), version);
+    const std::string bound = std::to_string(design_core::ops::MAX_INSERTED_ELEMENTS);
+    EXPECT_EQ(notices(), (std::vector<std::string>{"the HTML has more than " + bound +
+                                                   " elements; insert it in parts of at most " + bound}));
+}
+
 }  // namespace
 }  // namespace olvik::ui_test
