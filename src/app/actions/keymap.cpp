@@ -1,10 +1,15 @@
 #include "app/actions/keymap.h"
 
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QKeySequence>
+#include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QTimer>
 #include <QWidget>
 
@@ -18,6 +23,44 @@ namespace {
 constexpr const char* kContextProperty = "olvikKeyContext";
 constexpr const char* kBoundaryProperty = "olvikDispatchBoundary";
 constexpr const char* kModalTopProperty = "olvikModalTop";
+constexpr const char* kKeyCanvasProperty = "olvikKeyCanvas";
+
+// The canvas that keys pressed at `widget` fall back to: the one its nearest declaring ancestor in the
+// same window names (a popup or dialog window keeps its keys).
+QWidget* key_canvas_of(const QWidget* widget) {
+    for (; widget != nullptr; widget = widget->isWindow() ? nullptr : widget->parentWidget()) {
+        const QVariant canvas = widget->property(kKeyCanvasProperty);
+        if (canvas.isValid()) return qobject_cast<QWidget*>(canvas.value<QObject*>());
+    }
+    return nullptr;
+}
+
+// Keys a text input or a list uses without saying so in its ShortcutOverride: Enter confirms, Escape
+// reverts, the arrows step a number or move in the list.
+bool own_plain_key(const QWidget* widget, const QKeyEvent& event) {
+    const bool text_input = qobject_cast<const QLineEdit*>(widget) != nullptr ||
+                            qobject_cast<const QAbstractSpinBox*>(widget) != nullptr ||
+                            qobject_cast<const QTextEdit*>(widget) != nullptr ||
+                            qobject_cast<const QPlainTextEdit*>(widget) != nullptr;
+    const bool list = qobject_cast<const QAbstractItemView*>(widget) != nullptr;
+    if (!text_input && !list) return false;
+    if ((event.modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier)) != Qt::NoModifier) return false;
+    switch (event.key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Escape:
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+            return true;
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+        case Qt::Key_Home:
+        case Qt::Key_End:
+            return list;
+        default:
+            return false;
+    }
+}
 
 std::string index_key(std::uint8_t modifiers, std::string_view key) {
     std::string text(1, static_cast<char>('0' + modifiers));
@@ -87,10 +130,25 @@ protected:
         if (behind_modal(widget)) return true;
         const Keymap* map = Globals::of_app().get<Keymap>();
         if (map == nullptr) return false;
-        KeyContext context = key_context_of(widget);
-        for (const Keystroke& keystroke : keystrokes_of(*static_cast<QKeyEvent*>(event))) {
+        const auto& key = *static_cast<QKeyEvent*>(event);
+        const std::vector<Keystroke> keystrokes = keystrokes_of(key);
+        const KeyContext context = key_context_of(widget);
+        for (const Keystroke& keystroke : keystrokes) {
             if (const KeyBinding* binding = map->find(keystroke, context)) {
-                return keymap().dispatch(binding->action, widget);
+                if (keymap().dispatch(binding->action, widget)) return true;
+                break;
+            }
+        }
+        // Elsewhere in a design tab, a key the focused widget does not take is the canvas's.
+        QWidget* canvas = key_canvas_of(widget);
+        if (canvas == nullptr || canvas == widget || canvas->isAncestorOf(widget) || !canvas->isEnabled()) {
+            return false;
+        }
+        if (takes_key(widget, key)) return false;
+        const KeyContext canvas_context = key_context_of(canvas);
+        for (const Keystroke& keystroke : keystrokes) {
+            if (const KeyBinding* binding = map->find(keystroke, canvas_context)) {
+                return keymap().dispatch(binding->action, canvas);
             }
         }
         return false;
@@ -212,6 +270,19 @@ bool dispatch(ActionId action, QWidget* target) {
 }
 
 void set_dispatch_boundary(QWidget* widget) { widget->setProperty(kBoundaryProperty, true); }
+
+void set_key_canvas(QWidget* tab, QWidget* canvas) {
+    tab->setProperty(kKeyCanvasProperty, QVariant::fromValue<QObject*>(canvas));
+}
+
+bool takes_key(QWidget* widget, const QKeyEvent& event) {
+    QKeyEvent probe(QEvent::ShortcutOverride, event.key(), event.modifiers(), event.nativeScanCode(),
+                    event.nativeVirtualKey(), event.nativeModifiers(), event.text(), event.isAutoRepeat(),
+                    event.count());
+    probe.setAccepted(false);
+    QCoreApplication::sendEvent(widget, &probe);
+    return probe.isAccepted() || own_plain_key(widget, event);
+}
 
 void set_modal_top(QWidget* root, QWidget* top) {
     root->setProperty(kModalTopProperty, top != nullptr ? QVariant::fromValue<QObject*>(top) : QVariant());

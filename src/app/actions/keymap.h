@@ -3,7 +3,8 @@
 // the keystroke texts it can stand for, finds the first binding whose key context holds for the focused
 // widget (the nearest declared context among it and its ancestors), and dispatches the binding's action
 // from the focus outward: the first widget on the way with a handler for it runs it, else the
-// application-wide handler, else nothing happens and the key goes on to the widget as usual.
+// application-wide handler. In a design tab, a key that does nothing there and that the focused widget
+// does not take goes to the tab's canvas; otherwise it goes on to the widget as usual.
 
 #include <QObject>
 #include <QPointer>
@@ -78,6 +79,14 @@ bool dispatch(ActionId action, QWidget* target = nullptr);
 // A dispatch boundary (a dialog): the outward walk of a dispatch from inside it stops there and goes on
 // to the application's handlers, never to its ancestors'.
 void set_dispatch_boundary(QWidget* widget);
+// `tab` (a design tab) shows `canvas`: a key pressed with the focus inside `tab` but outside `canvas` that
+// no binding of the focus's own context handles and the focused widget does not take goes to the
+// canvas's bindings, dispatched from the canvas, as if the canvas had the focus.
+void set_key_canvas(QWidget* tab, QWidget* canvas);
+// Whether the focused `widget` keeps the key press `event` for itself: it accepts the key's
+// `QEvent::ShortcutOverride` (a text input its characters, Backspace, arrows and own undo; a slider its
+// arrows), or it is a text input or a list and the key is a plain Enter, Escape or arrow it moves by.
+bool takes_key(QWidget* widget, const QKeyEvent& event);
 // `root` holds an open modal dialog, `top` (null: none any more): a key pressed with the focus inside
 // `root` but outside `top` dispatches nothing and reaches no view.
 void set_modal_top(QWidget* root, QWidget* top);

@@ -163,6 +163,21 @@ QImage square_image(float hue, QSize size, qreal dpr) {
     return image;
 }
 
+// The arrows are a colour area's own, ahead of any key binding.
+bool takes_arrows(QEvent* event) {
+    if (event->type() != QEvent::ShortcutOverride) return false;
+    switch (static_cast<QKeyEvent*>(event)->key()) {
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+            event->accept();
+            return true;
+        default:
+            return false;
+    }
+}
+
 class ColorSquare final : public QWidget {
   public:
     ColorSquare(std::function<Hsla()> shown, std::function<void(Hsla)> pick, QWidget* parent)
@@ -227,6 +242,7 @@ class ColorSquare final : public QWidget {
     void mouseMoveEvent(QMouseEvent* event) override {
         if (event->buttons() & Qt::LeftButton) at(event->position());
     }
+    bool event(QEvent* event) override { return takes_arrows(event) || QWidget::event(event); }
     void keyPressEvent(QKeyEvent* event) override {
         const float step = event->modifiers() & Qt::ShiftModifier ? STEP * 10 : STEP;
         Hsla c = shown_();
@@ -318,6 +334,7 @@ class ColorStrip final : public QWidget {
     void mouseMoveEvent(QMouseEvent* event) override {
         if (event->buttons() & Qt::LeftButton) at(event->position().x());
     }
+    bool event(QEvent* event) override { return takes_arrows(event) || QWidget::event(event); }
     void keyPressEvent(QKeyEvent* event) override {
         const float step = event->modifiers() & Qt::ShiftModifier ? STEP * 10 : STEP;
         float delta = 0;

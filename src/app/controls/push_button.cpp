@@ -146,10 +146,25 @@ void PushButton::mouseReleaseEvent(QMouseEvent* event) {
     if (rect().contains(event->position().toPoint())) click();
 }
 
+namespace {
+bool activates(const QKeyEvent& event) {
+    const bool key =
+        event.key() == Qt::Key_Space || event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter;
+    return key && (event.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+}
+}  // namespace
+
+bool PushButton::event(QEvent* event) {
+    // Space and Enter are the button's own, ahead of any key binding.
+    if (event->type() == QEvent::ShortcutOverride && activates(*static_cast<QKeyEvent*>(event))) {
+        event->accept();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
 void PushButton::keyPressEvent(QKeyEvent* event) {
-    const bool activates = event->key() == Qt::Key_Space || event->key() == Qt::Key_Return ||
-                           event->key() == Qt::Key_Enter;
-    if (!activates || (event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return QWidget::keyPressEvent(event);
+    if (!activates(*event)) return QWidget::keyPressEvent(event);
     click();
 }
 

@@ -45,6 +45,7 @@ class PushButton final : public QWidget, private kit::OutsetPainter {
     void mousePressEvent(QMouseEvent*) override;
     void mouseMoveEvent(QMouseEvent*) override;
     void mouseReleaseEvent(QMouseEvent*) override;
+    bool event(QEvent*) override;
     void keyPressEvent(QKeyEvent*) override;
     void changeEvent(QEvent*) override;
     void showEvent(QShowEvent*) override;

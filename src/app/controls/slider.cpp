@@ -233,6 +233,25 @@ void Slider::mouseReleaseEvent(QMouseEvent* event) {
            true);
 }
 
+bool Slider::event(QEvent* event) {
+    // The arrows, Home and End are the slider's own, ahead of any key binding.
+    if (event->type() == QEvent::ShortcutOverride && interactive()) {
+        switch (static_cast<QKeyEvent*>(event)->key()) {
+            case Qt::Key_Up:
+            case Qt::Key_Down:
+            case Qt::Key_Left:
+            case Qt::Key_Right:
+            case Qt::Key_Home:
+            case Qt::Key_End:
+                event->accept();
+                return true;
+            default:
+                break;
+        }
+    }
+    return QWidget::event(event);
+}
+
 void Slider::keyPressEvent(QKeyEvent* event) {
     if (!interactive()) return event->ignore();
     const float s = std::max(step_, slider_values::MIN_STEP);

@@ -174,10 +174,25 @@ void Switch::mouseReleaseEvent(QMouseEvent* event) {
     if (rect().contains(event->position().toPoint())) ask();
 }
 
+namespace {
+bool toggles(const QKeyEvent& event) {
+    const bool key =
+        event.key() == Qt::Key_Space || event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter;
+    return key && (event.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+}
+}  // namespace
+
+bool Switch::event(QEvent* event) {
+    // Space and Enter are the switch's own, ahead of any key binding.
+    if (event->type() == QEvent::ShortcutOverride && toggles(*static_cast<QKeyEvent*>(event))) {
+        event->accept();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
 void Switch::keyPressEvent(QKeyEvent* event) {
-    const bool toggles = event->key() == Qt::Key_Space || event->key() == Qt::Key_Return ||
-                         event->key() == Qt::Key_Enter;
-    if (!toggles || (event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return event->ignore();
+    if (!toggles(*event)) return event->ignore();
     // Taken here, so the key neither scrolls nor presses anything else.
     event->accept();
     ask();

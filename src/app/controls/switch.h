@@ -48,6 +48,7 @@ class Switch final : public QWidget, private kit::OutsetPainter {
     void paintEvent(QPaintEvent*) override;
     void mousePressEvent(QMouseEvent*) override;
     void mouseReleaseEvent(QMouseEvent*) override;
+    bool event(QEvent*) override;
     void keyPressEvent(QKeyEvent*) override;
     void changeEvent(QEvent*) override;
     void showEvent(QShowEvent*) override;

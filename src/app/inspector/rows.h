@@ -145,6 +145,7 @@ class Popup : public QWidget {
 
   protected:
     void mousePressEvent(QMouseEvent* event) override;
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
   private:

@@ -183,6 +183,8 @@ void Workspace::build_views() {
 }
 
 void Workspace::register_actions() {
+    // Canvas keys work wherever the focus is in the tab, unless the focused widget takes them.
+    actions::set_key_canvas(this, canvas_);
     actions::on<design::ZoomIn>(this, [this] { zoom_in(); });
     actions::on<design::ZoomOut>(this, [this] { zoom_out(); });
     actions::on<design::ZoomTo100>(this, [this] { zoom_to_100(); });

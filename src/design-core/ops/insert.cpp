@@ -151,13 +151,15 @@ OpResult<std::vector<NodeId>> insert_nodes(Document& doc, std::optional<NodeId> 
     return inserted;
 }
 
+std::optional<OpError> element_bound_refusal(std::string_view html) {
+    if (!start_tags_over(html, MAX_INSERTED_ELEMENTS)) return std::nullopt;
+    const std::string bound = std::to_string(MAX_INSERTED_ELEMENTS);
+    return OpError("the HTML has more than " + bound + " elements; insert it in parts of at most " + bound);
+}
+
 OpResult<std::vector<NodeId>> insert_html(Document& doc, std::optional<NodeId> target, InsertMode mode,
                                           std::string_view html, Point at) {
-    if (start_tags_over(html, MAX_INSERTED_ELEMENTS)) {
-        const std::string bound = std::to_string(MAX_INSERTED_ELEMENTS);
-        return err(
-            OpError("the HTML has more than " + bound + " elements; insert it in parts of at most " + bound));
-    }
+    if (std::optional<OpError> refusal = element_bound_refusal(html)) return err(std::move(*refusal));
     auto [nodes, theme] = html::parse_html_in(html, doc.theme(), insertion_into(doc, target, mode));
     return insert_themed(doc, target, mode, nodes, theme, at);
 }

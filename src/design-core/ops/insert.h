@@ -63,6 +63,10 @@ OpResult<std::vector<NodeId>> insert_themed(Document& doc, std::optional<NodeId>
 // program for seconds and take hundreds of megabytes before a single layer showed.
 inline constexpr std::size_t MAX_INSERTED_ELEMENTS = 50000;
 
+// The refusal of text with more than MAX_INSERTED_ELEMENTS element tags ("<" and an ASCII letter, counted
+// without parsing), which `insert_html` and every paste give; none for text within the bound.
+std::optional<OpError> element_bound_refusal(std::string_view html);
+
 // Parses `html` as HTML inserted into this design (its theme in force, authored inline blocks kept)
 // and inserts the nodes with the tokens the text declares, as `insert_themed`. Text with more than
 // MAX_INSERTED_ELEMENTS element tags is refused before it is parsed, the document unchanged.

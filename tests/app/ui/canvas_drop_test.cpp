@@ -15,6 +15,7 @@
 #include <QThread>
 #include <QUrl>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -280,7 +281,7 @@ TEST_F(CanvasDropTest, AFrameOfAnotherPageTakesNothing) {
     EXPECT_EQ(place(stale), (design_core::Point{30, 40}));
 }
 
-TEST_F(CanvasDropTest, PastedPictureFilesLandAtTheViewportCentreAsOneStep) {
+TEST_F(CanvasDropTest, PastedPictureFilesAreCentredOnTheViewportAsOneStep) {
     const std::string one = picture("one.png", 40, 30);
     const std::string two = picture("two.png", 50, 30);
     camera(Camera{100, 60, 2});
@@ -295,9 +296,14 @@ TEST_F(CanvasDropTest, PastedPictureFilesLandAtTheViewportCentreAsOneStep) {
     EXPECT_FALSE(editor->document.get(a)->parent);
     const design_core::Point centre{(editor->viewport.width / 2 - 100) / 2,
                                     (editor->viewport.height / 2 - 60) / 2};
-    EXPECT_NEAR(place(a).x, centre.x, 0.01);
-    EXPECT_NEAR(place(a).y, centre.y, 0.01);
     EXPECT_FALSE(editor->document.get(named("two"))->parent);
+    // The two together, centred on it to the whole pixel.
+    frame();
+    const design_core::Rect ra = editor->layout->get(a)->rect, rb = editor->layout->get(named("two"))->rect;
+    const float left = std::min(ra.x, rb.x), right = std::max(ra.x + ra.w, rb.x + rb.w);
+    const float top = std::min(ra.y, rb.y), bottom = std::max(ra.y + ra.h, rb.y + rb.h);
+    EXPECT_NEAR((left + right) / 2, centre.x, 0.5);
+    EXPECT_NEAR((top + bottom) / 2, centre.y, 0.5);
     EXPECT_EQ(editor->document.undo_steps().size(), steps + 1);
 }
 

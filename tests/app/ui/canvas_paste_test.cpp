@@ -399,15 +399,54 @@ TEST_F(CanvasPasteTest, NothingSelectedPastesAtTheViewportCentreAsOneStepWithIts
     ASSERT_EQ(editor->selection.size(), 1u);
     const NodeId pasted = editor->selection.front();
     EXPECT_FALSE(editor->document.get(pasted)->parent);
-    // (640 / 2 + 100) / 2, (360 / 2 − 40) / 2
-    EXPECT_FLOAT_EQ(editor->document.positions().at(pasted).x, 210);
-    EXPECT_FLOAT_EQ(editor->document.positions().at(pasted).y, 70);
+    // The board is taller than the 180 canvas pixels the view shows at zoom 2: it starts at the view's
+    // top-left, (0 + 100) / 2, (0 − 40) / 2.
+    EXPECT_FLOAT_EQ(editor->document.positions().at(pasted).x, 50);
+    EXPECT_FLOAT_EQ(editor->document.positions().at(pasted).y, -20);
     EXPECT_EQ(editor->document.undo_steps().size(), steps + 1);
     // The copy is the original again, its token link kept; the label's zero margin is the stored form's
     // base sheet's own and reads back as that.
     std::string original = html_of(named("Board"));
     original.erase(original.find("margin: 0px; "), 13);
     EXPECT_EQ(html_of(pasted), original);
+}
+
+TEST_F(CanvasPasteTest, NothingSelectedCentresThePasteOnTheViewOrStartsALargerOneAtItsTopLeft) {
+    struct Case {
+        const char* layer;
+        Camera camera;
+        bool larger;  // than the view at that zoom
+    };
+    const std::vector<Case> cases{
+        {"Empty", Camera{0, 0, 1}, false},
+        {"Empty", Camera{-100, 40, 2}, false},
+        {"Board", Camera{0, 0, 1}, false},
+        {"Board", Camera{30, -50, 2}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.layer) + " at zoom " + std::to_string(c.camera.zoom));
+        select({c.layer});
+        keys("secondary-c");
+        const design_core::Rect size = editor->layout->get(named(c.layer))->rect;
+        editor->camera = c.camera;
+        editor->notify();
+        frame();
+        keys("escape");
+        keys("secondary-v");
+        ASSERT_EQ(editor->selection.size(), 1u);
+        const design_core::Rect box = editor->layout->get(editor->selection.front())->rect;
+        const float zoom = c.camera.zoom;
+        const float left = -c.camera.pan_x / zoom, top = -c.camera.pan_y / zoom;
+        if (c.larger) {
+            EXPECT_FLOAT_EQ(box.x, left);
+            EXPECT_FLOAT_EQ(box.y, top);
+        } else {
+            const float cx = left + 640 / zoom / 2, cy = top + 360 / zoom / 2;
+            EXPECT_NEAR(box.x + size.w / 2, cx, 0.5f);
+            EXPECT_NEAR(box.y + size.h / 2, cy, 0.5f);
+        }
+        keys("delete");
+    }
 }
 
 TEST_F(CanvasPasteTest, AChangedClipboardTurnsBesideOff) {

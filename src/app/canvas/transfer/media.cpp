@@ -93,7 +93,7 @@ void insert_media(Editor& editor, std::vector<media::Media> items, std::optional
         std::string html;
         for (const media::Media& item : items) html += item.html;
         file::PageImport page{design_core::html::parse_html(html), {}, {}};
-        insert_pasted(editor, std::move(page), paste_target(editor, false));
+        insert_pasted(editor, std::move(page), paste_target(editor, false), nullptr);
         return;
     }
     // At the point: one step, left to right, into the frame when it is on this page.

@@ -5,6 +5,7 @@
 #include <QMimeData>
 #include <QUrl>
 
+#include <cmath>
 #include <filesystem>
 
 #include "app/async/executor.h"
@@ -106,37 +107,61 @@ void restore_copied_images(Editor& editor, const std::string& text) {
 }
 
 // HTML from elsewhere and JSX imported in the background, then inserted at the target fixed before.
-async::Task<async::Done> import_later(EditorHandle editor, std::string text, PasteTarget target, bool fetch) {
+async::Task<async::Done> import_later(EditorHandle editor, std::string text, PasteTarget target, bool fetch,
+                                      std::shared_ptr<WindowSide> window) {
     const bool for_canvas = !target.anchor;
     auto importing = async::background(
         [text = std::move(text), for_canvas, fetch] { return import_pasted(text, for_canvas, fetch); });
-    file::PageImport page = co_await importing;
-    insert_pasted(*editor, std::move(page), target);
+    design_core::ops::OpResult<file::PageImport> page = co_await importing;
+    insert_pasted(*editor, std::move(page), target, window);
     co_return async::Done{};
 }
 
 // The text pasted by its route: at once, or imported in the background.
-void paste_text(const EditorHandle& editor, std::string text, const PasteTarget& target) {
+void paste_text(const EditorHandle& editor, std::string text, const PasteTarget& target,
+                const std::shared_ptr<WindowSide>& window) {
     if (pastes_at_once(text)) {
         Editor::Update update(*editor);
-        restore_copied_images(*editor, text);
-        insert_pasted(*editor, import_pasted(text, !target.anchor, false), target);
+        design_core::ops::OpResult<file::PageImport> page = import_pasted(text, !target.anchor, false);
+        if (page.ok()) restore_copied_images(*editor, text);
+        insert_pasted(*editor, std::move(page), target, window);
         return;
     }
     // JSX that the evaluator runs from the start goes to the background too, and never to the web.
     const bool jsx_source = !begins_markup(text) && design_core::jsx::looks_like_jsx(text);
     const bool fetch = !jsx_source && Settings::fetch_from_web();
-    import_later(editor, std::move(text), target, fetch).detach();
+    import_later(editor, std::move(text), target, fetch, window).detach();
 }
 
 // The clipboard tools asked for the HTML flavour off the UI thread; their HTML, else the fallback text.
 async::Task<async::Done> paste_flavour(EditorHandle editor, std::optional<std::string> fallback,
-                                       PasteTarget target) {
+                                       PasteTarget target, std::shared_ptr<WindowSide> window) {
     auto reading = async::background([] { return clipboard::read_html(); });
     std::optional<std::string> html = co_await reading;
     if (html) fallback = std::move(html);
-    if (fallback) paste_text(editor, std::move(*fallback), target);
+    if (fallback) paste_text(editor, std::move(*fallback), target, window);
     co_return async::Done{};
+}
+
+// The new top-level layers moved, together, to be centred on `centre`, or to start at the view's top-left
+// when they are wider or taller than the view; in whole pixels.
+void centre_roots(Editor& editor, const std::vector<NodeId>& roots, design_core::Point centre) {
+    editor.ensure_layout();
+    if (!editor.layout) return;
+    const std::optional<design_core::Rect> bounds = editor.content_bounds(roots);
+    if (!bounds) return;
+    const Camera& camera = editor.camera;
+    const float view_w = editor.viewport.width / camera.zoom, view_h = editor.viewport.height / camera.zoom;
+    const bool larger = bounds->w > view_w || bounds->h > view_h;
+    const design_core::Point to =
+        larger ? design_core::Point{-camera.pan_x / camera.zoom, -camera.pan_y / camera.zoom}
+               : design_core::Point{centre.x - bounds->w / 2, centre.y - bounds->h / 2};
+    const float dx = std::round(to.x - bounds->x), dy = std::round(to.y - bounds->y);
+    if (dx == 0 && dy == 0) return;
+    for (NodeId id : roots) {
+        const design_core::Point at = editor.document.root_position(id);
+        editor.document.set_root_position(id, design_core::Point{at.x + dx, at.y + dy});
+    }
 }
 
 }  // namespace
@@ -155,7 +180,7 @@ PasteTarget paste_target(const Editor& editor, bool beside) {
     const design_core::Point centre{(editor.viewport.width * 0.5f - camera.pan_x) / camera.zoom,
                                     (editor.viewport.height * 0.5f - camera.pan_y) / camera.zoom};
     // Nothing selected.
-    if (editor.selection.empty()) return PasteTarget{std::nullopt, InsertMode::Append, centre};
+    if (editor.selection.empty()) return PasteTarget{std::nullopt, InsertMode::Append, centre, true};
     // Into the first selected frame, after it, or right of everything.
     const NodeId first = editor.selection.front();
     const design_core::Node* node = editor.document.get(first);
@@ -170,22 +195,29 @@ PasteTarget paste_target(const Editor& editor, bool beside) {
         design_core::ops::next_free_position(editor.document.roots(), editor.layout->results())};
 }
 
-file::PageImport import_pasted(std::string_view text, bool for_canvas, bool fetch) {
+design_core::ops::OpResult<file::PageImport> import_pasted(std::string_view text, bool for_canvas,
+                                                           bool fetch) {
+    using design_core::ops::element_bound_refusal;
     // JSX rendered to its page first.
     if (design_core::jsx::looks_like_jsx(text)) {
         auto html = file::component_html_with(text, "", fetch);
-        if (html.ok())
+        if (html.ok()) {
+            if (auto refusal = element_bound_refusal(html.value()))
+                return design_core::err(std::move(*refusal));
             return file::import_page(html.value(), std::nullopt,
                                      for_canvas ? file::PagePlacement::Frame : file::PagePlacement::Nodes,
                                      fetch);
+        }
     }
     // HTML, the design's own form among it.
-    if (begins_markup(text))
+    if (begins_markup(text)) {
+        if (auto refusal = element_bound_refusal(text)) return design_core::err(std::move(*refusal));
         return file::import_page(text, std::nullopt,
                                  for_canvas ? file::PagePlacement::Auto : file::PagePlacement::Nodes, fetch);
-    // Plain text: one paragraph, its line breaks inside.
-    std::string html =
-        "<p style=\"font-size: 16px; color: #000000\">" + design_core::html::escape_text(text) + "</p>";
+    }
+    // Plain text: one paragraph, its line breaks and runs of spaces inside and shown as pasted.
+    std::string html = "<p style=\"font-size: 16px; color: #000000; white-space: pre-wrap\">" +
+                       design_core::html::escape_text(text) + "</p>";
     std::vector<design_core::ParsedNode> nodes = design_core::html::parse_html(html);
     // NOTE: the parser collapses white space as a page would; the paragraph keeps the text as it was
     // pasted, blank text and line breaks included.
@@ -194,7 +226,13 @@ file::PageImport import_pasted(std::string_view text, bool for_canvas, bool fetc
     return file::PageImport{std::move(nodes), {}, {}};
 }
 
-void insert_pasted(Editor& editor, file::PageImport page, const PasteTarget& target) {
+void insert_pasted(Editor& editor, design_core::ops::OpResult<file::PageImport> pasted,
+                   const PasteTarget& target, const std::shared_ptr<WindowSide>& window) {
+    if (!pasted.ok()) {
+        if (window && window->alive()) window->notify(NoticeKind::Error, pasted.error().message);
+        return;
+    }
+    file::PageImport page = std::move(pasted.value());
     Editor::Update update(editor);
     // The fonts stay even when the insertion fails.
     editor.add_web_fonts(std::move(page.fonts));
@@ -206,6 +244,7 @@ void insert_pasted(Editor& editor, file::PageImport page, const PasteTarget& tar
         editor.document.revert_checkpoint();
         return;
     }
+    if (target.centred && !target.anchor) centre_roots(editor, ids.value(), target.position);
     editor.changed();
     editor.select(ids.value());
 }
@@ -217,6 +256,7 @@ void CanvasView::paste() {
 
 void CanvasView::paste_from(const QMimeData& data) {
     Editor& e = *editor_;
+    const std::shared_ptr<WindowSide> window = documents::window_side(kit::root_of(this));
     // Picture files, and nothing else.
     std::vector<std::string> pictures;
     for (const QUrl& url : data.urls()) {
@@ -237,7 +277,7 @@ void CanvasView::paste_from(const QMimeData& data) {
             return;
         }
         if (begins_markup(text) || design_core::jsx::looks_like_jsx(text)) {
-            paste_text(editor_, std::move(text), paste_target(e, beside(text)));
+            paste_text(editor_, std::move(text), paste_target(e, beside(text)), window);
             return;
         }
         fallback = std::move(text);
@@ -259,11 +299,11 @@ void CanvasView::paste_from(const QMimeData& data) {
         const QByteArray bytes = data.data("text/html");
         if (auto html = clipboard::linux_markup(std::span(
                 reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size())))) {
-            paste_text(editor_, *html, paste_target(e, beside(*html)));
+            paste_text(editor_, *html, paste_target(e, beside(*html)), window);
             return;
         }
     }
-    paste_flavour(editor_, std::move(fallback), paste_target(e, false)).detach();
+    paste_flavour(editor_, std::move(fallback), paste_target(e, false), window).detach();
 }
 
 bool CanvasView::beside(const std::string& text) const {
