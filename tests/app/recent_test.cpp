@@ -210,7 +210,7 @@ TEST_F(RecentFiles, DeleteAsksThenTrashes) {
     EXPECT_EQ(window->prompts[0].message, "Move \u201cTrashed.olvik\u201d to Trash?");
     EXPECT_EQ(window->prompts[0].detail, "This deletes the file from its folder. You can restore it from the system Trash.");
     EXPECT_EQ(window->prompts[0].answers, (std::vector<std::string>{"Cancel", "Move to Trash"}));
-    EXPECT_EQ(window->prompts[0].level, PromptLevel::Warning);
+    EXPECT_EQ(window->prompts[0].level, PromptLevel::Destructive);
     EXPECT_TRUE(trashed.empty());
 
     window->answer = 1;

@@ -237,7 +237,7 @@ void delete_design(const RemoteFile& file, std::shared_ptr<WindowSide> window) {
         return mirrored && window->is_open(*mirrored);
     };
     if (is_open()) return window->notify(NoticeKind::Error, kCloseFirst);
-    window->prompt(PromptLevel::Warning, "Delete \u201c" + file.name + "\u201d?",
+    window->prompt(PromptLevel::Destructive, "Delete \u201c" + file.name + "\u201d?",
                    "This deletes the design from your workspace in Olvik Cloud. It can't be restored.",
                    {"Cancel", "Delete"}, [file, window](std::optional<int> answer) {
                        if (answer != 1 || !window->alive()) return;

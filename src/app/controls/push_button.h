@@ -1,6 +1,7 @@
 #pragma once
 // The program's push button in the kit's neutral look: `Default` (a light surface with a border and a
-// faint shadow), `Accent` (the accent blue) and `Subtle` (no surface until hovered, blue text). A click is
+// faint shadow), `Accent` (the accent blue), `Subtle` (no surface until hovered, blue text) and
+// `Destructive` (the danger colour, for the answer that deletes). A click is
 // a press and a release inside the button; a disabled button shows at 45 % and calls nothing. It takes
 // focus by Tab only (a click never takes it from a text field), shows the ring while focused, and Space or
 // Enter presses it. Colours come from the theme at paint time.

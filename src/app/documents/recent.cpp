@@ -166,7 +166,7 @@ std::optional<std::string> move_to_trash(const std::string& path) {
 void delete_with(const std::string& path, std::shared_ptr<WindowSide> window, TrashOperation trash) {
     const std::string refused = "Close this document before moving it to Trash.";
     if (window->is_open(path)) return window->notify(NoticeKind::Error, refused);
-    window->prompt(PromptLevel::Warning, "Move \u201c" + file::file_name(path) + "\u201d to Trash?",
+    window->prompt(PromptLevel::Destructive, "Move \u201c" + file::file_name(path) + "\u201d to Trash?",
                    "This deletes the file from its folder. You can restore it from the system Trash.",
                    {"Cancel", "Move to Trash"},
                    [path, window, trash = std::move(trash), refused](std::optional<int> answer) {

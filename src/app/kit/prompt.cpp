@@ -23,8 +23,8 @@ struct Answer {
 
 }  // namespace
 
-void prompt(WindowRoot* root, PromptLevel, std::string message, std::string detail, std::vector<std::string> answers,
-            std::function<void(std::optional<int>)> answered) {
+void prompt(WindowRoot* root, PromptLevel level, std::string message, std::string detail,
+            std::vector<std::string> answers, std::function<void(std::optional<int>)> answered) {
     auto answer = std::make_shared<Answer>(Answer{std::move(answered)});
     if (root == nullptr) {
         answer->give(std::nullopt);
@@ -48,7 +48,11 @@ void prompt(WindowRoot* root, PromptLevel, std::string message, std::string deta
     std::vector<controls::PushButton*> buttons;
     for (std::size_t i = 0; i < answers.size(); ++i) {
         auto* button = new controls::PushButton(QStringLiteral("prompt-%1").arg(i), outside_text(answers[i]));
-        if (i == 0) button->set_style(controls::ButtonStyle::Accent);
+        if (i == 0) {
+            button->set_style(controls::ButtonStyle::Accent);
+        } else if (level == PromptLevel::Destructive && i + 1 == answers.size()) {
+            button->set_style(controls::ButtonStyle::Destructive);
+        }
         row->addWidget(button);
         buttons.push_back(button);
     }

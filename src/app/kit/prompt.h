@@ -15,7 +15,8 @@ namespace olvik::kit {
 
 class WindowRoot;
 
-// The buttons are "prompt-0", "prompt-1", ... in the order of `answers`; the first is the accented one.
+// The buttons are "prompt-0", "prompt-1", ... in the order of `answers`; the first is the accented one. At
+// `PromptLevel::Destructive` the last answer (when it is not the first) is styled destructive.
 // Without a root the answer is nothing, at once.
 void prompt(WindowRoot* root, PromptLevel level, std::string message, std::string detail,
             std::vector<std::string> answers, std::function<void(std::optional<int>)> answered);

@@ -21,7 +21,8 @@ class WindowRoot;
 namespace olvik {
 
 enum class NoticeKind { Plain, Success, Warning, Error };
-enum class PromptLevel { Info, Warning, Critical };
+// `Destructive`: a warning whose last answer deletes something; that button takes the danger colour.
+enum class PromptLevel { Info, Warning, Critical, Destructive };
 
 class WindowSide {
 public:

@@ -24,9 +24,11 @@ ButtonLook button(ButtonStyle style, State state, const kit::Theme& theme) {
             const Hsla fill = state == State::Pressed ? pressed : state == State::Hovered ? hovered : rest;
             return ButtonLook{fill, theme.foreground, border, shadow};
         }
-        case ButtonStyle::Accent: {
+        case ButtonStyle::Accent:
+        case ButtonStyle::Destructive: {
+            const Hsla base = style == ButtonStyle::Accent ? theme.highlight : theme.danger;
             const float alpha = state == State::Pressed ? 0.75f : state == State::Hovered ? 0.88f : 1.0f;
-            return ButtonLook{with_alpha(theme.highlight, alpha), palette::on(theme.highlight), border, shadow};
+            return ButtonLook{with_alpha(base, alpha), palette::on(base), border, shadow};
         }
         case ButtonStyle::Subtle: {
             const Hsla fill = state == State::Pressed ? theme.secondary_active

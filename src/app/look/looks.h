@@ -13,7 +13,8 @@
 
 namespace olvik::controls {
 
-enum class ButtonStyle : std::uint8_t { Default = 0, Accent = 1, Subtle = 2 };
+// `Destructive`: the danger colour, for the answer that deletes.
+enum class ButtonStyle : std::uint8_t { Default = 0, Accent = 1, Subtle = 2, Destructive = 3 };
 
 }  // namespace olvik::controls
 

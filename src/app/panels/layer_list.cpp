@@ -1,11 +1,13 @@
 #include "app/panels/layer_list.h"
 
 #include <QContextMenuEvent>
+#include <QFontMetrics>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QStringList>
 
 #include <algorithm>
 #include <charconv>
@@ -30,6 +32,12 @@ constexpr int gap = 4;
 constexpr int button_size = 20;
 constexpr int button_gap = 2;
 constexpr int dot_size = 6;
+// The row's fixed parts beside the indent: the left padding, chevron, icon and their gaps; at the right the
+// agent's mark, the lock and eye buttons and their gaps.
+constexpr int lead = 8 + chevron_width + gap + icon_size + gap;
+constexpr int trail = gap + dot_size + gap + button_size + button_gap + button_size + 4;
+// A name keeps room for this many average characters however deep its row.
+constexpr int readable_chars = 8;
 // Names longer than this are cut before they are measured: eliding a name of megabytes costs its width.
 constexpr qsizetype name_prefix = 256;
 
@@ -136,7 +144,7 @@ QRect LayerList::part_rect(std::size_t index, RowPart part) const {
         case RowPart::Row:
             return box;
         case RowPart::Chevron:
-            return QRect(box.left() + int(row.depth) * indent + 8, box.top(), chevron_width, box.height());
+            return QRect(box.left() + indent_of(row.depth) + 8, box.top(), chevron_width, box.height());
         case RowPart::Lock:
         case RowPart::Eye: {
             int right = box.right() + 1 - 4;
@@ -153,10 +161,48 @@ QRect LayerList::part_rect(std::size_t index, RowPart part) const {
     return box;
 }
 
+int LayerList::deepest_indent() const {
+    const int room = row_rect(0).width() - lead - trail -
+                     readable_chars * QFontMetrics(name_font(font())).averageCharWidth();
+    return std::max(0, room / indent);
+}
+
+int LayerList::indent_of(std::size_t depth) const {
+    return int(std::min<std::size_t>(depth, std::size_t(deepest_indent()))) * indent;
+}
+
+bool LayerList::indent_capped(std::size_t depth) const {
+    return depth > std::size_t(deepest_indent());
+}
+
+QRect LayerList::name_rect(std::size_t index) const {
+    const QRect box = row_rect(index);
+    const int left = box.left() + indent_of(panel_.rows_[index].depth) + lead;
+    int right = box.right() + 1 - 4;
+    for (RowPart part : {RowPart::Eye, RowPart::Lock}) {
+        const QRect button = part_rect(index, part);
+        if (!button.isNull()) right = std::min(right, button.left() - gap);
+    }
+    if (shows_agent_mark(index)) right -= dot_size + gap;
+    return QRect(left, box.top(), std::max(0, right - left), box.height());
+}
+
+QString LayerList::path_of(std::size_t index) const {
+    const design_core::Document& document = panel_.editor_->document;
+    const NodeId id = panel_.rows_[index].id;
+    QStringList names;
+    std::vector<NodeId> chain = document.ancestors(id);
+    chain.push_back(id);
+    for (NodeId link : chain) {
+        const design_core::Node* node = document.get(link);
+        if (node != nullptr) names << QString::fromStdString(node->display_name()).left(name_prefix);
+    }
+    return names.join(" › ");
+}
+
 QRect LayerList::rename_rect(std::size_t index) const {
     const QRect box = row_rect(index);
-    const int left =
-        box.left() + int(panel_.rows_[index].depth) * indent + 8 + chevron_width + gap + icon_size + gap;
+    const int left = box.left() + indent_of(panel_.rows_[index].depth) + lead;
     return QRect(left - 2, box.top() + 4, std::max(40, box.right() - 4 - 2 * button_size - left),
                  box.height() - 8);
 }
@@ -255,8 +301,18 @@ void LayerList::paint_row(QPainter& painter, std::size_t index) {
         }
     }
 
-    // The chevron.
+    // The chevron, and before it, when the row is deeper than the indent goes, its level drawn faintly.
     const QRect chevron = part_rect(index, RowPart::Chevron);
+    if (indent_capped(row.depth)) {
+        QFont small = font();
+        small.setPixelSize(9);
+        painter.setFont(small);
+        QColor faint = kit::qcolor(theme.muted_foreground);
+        faint.setAlphaF(0.6F);
+        painter.setPen(faint);
+        painter.drawText(QRect(box.left() + 1, box.top(), chevron.left() - box.left() - 1, box.height()),
+                         Qt::AlignVCenter | Qt::AlignRight, QString::number(row.depth));
+    }
     if (row.has_children)
         draw_icon(painter,
                   panel_.expanded_.contains(row.id) ? "icons/chevron-down.svg" : "icons/chevron-right.svg",
@@ -285,7 +341,6 @@ void LayerList::paint_row(QPainter& painter, std::size_t index) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(kit::qcolor(theme.success));
         painter.drawEllipse(dot);
-        right = dot.left() - gap;
     }
 
     // The name, unless it is being renamed.
@@ -294,8 +349,7 @@ void LayerList::paint_row(QPainter& painter, std::size_t index) {
     if (!is_selected && component != ComponentKind::None) name_colour = component_colour(theme);
     painter.setFont(name_font(font()));
     painter.setPen(kit::qcolor(name_colour));
-    const QRect name(icon.right() + 1 + gap, box.top(), std::max(0, right - icon.right() - 1 - gap),
-                     box.height());
+    const QRect name = name_rect(index);
     QString text = QString::fromStdString(node->display_name()).left(name_prefix);
     text.replace('\n', ' ');
     painter.drawText(name, Qt::AlignVCenter | Qt::AlignLeft,
@@ -304,7 +358,11 @@ void LayerList::paint_row(QPainter& painter, std::size_t index) {
 
 std::optional<panels::PaintedList::Tip> LayerList::tip_at(QPoint at) const {
     const std::optional<Hit> over = hit(at);
-    if (!over || (over->part != RowPart::Lock && over->part != RowPart::Eye)) return std::nullopt;
+    if (!over) return std::nullopt;
+    // A row deeper than the indent goes tells where it stands.
+    if (over->part == RowPart::Row && indent_capped(panel_.rows_[over->row].depth))
+        return Tip{path_of(over->row), name_rect(over->row)};
+    if (over->part != RowPart::Lock && over->part != RowPart::Eye) return std::nullopt;
     const design_core::Node* node = panel_.editor_->document.get(panel_.rows_[over->row].id);
     QString tip;
     if (node != nullptr && over->part == RowPart::Lock) tip = node->locked ? "Unlock" : "Lock";

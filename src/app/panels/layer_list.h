@@ -45,6 +45,16 @@ class LayerList final : public panels::RowList {
     // A part's box in viewport coordinates (null when it does not show), and the part under a point.
     QRect part_rect(std::size_t index, RowPart part) const;
     std::optional<Hit> hit(QPoint at) const;
+    // The indent grows 14 px a level only while a name keeps room for eight average characters beside the
+    // chevron, icon, agent mark and buttons at the list's width; deeper rows keep the deepest indent, show
+    // their level faintly before the chevron and their path in the name's tooltip.
+    int deepest_indent() const;
+    int indent_of(std::size_t depth) const;
+    bool indent_capped(std::size_t depth) const;
+    // Where row `index` draws its name, clear of the buttons that show; and its path of names from the
+    // top-level node, "Frame › Group › Name".
+    QRect name_rect(std::size_t index) const;
+    QString path_of(std::size_t index) const;
     // Where the rename input of row `index` stands: over the name.
     QRect rename_rect(std::size_t index) const;
     // Whether the lock and eye buttons of a row show (selected, hovered, or locked / hidden).

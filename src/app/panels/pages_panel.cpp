@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <utility>
 
 #include "app/controls/icon_button.h"
 #include "app/controls/underlay.h"
@@ -367,16 +368,29 @@ void PageList::set_hovered(std::optional<std::size_t> index) {
 void PageList::mousePressEvent(QMouseEvent* event) {
     const std::optional<std::size_t> at = hit(event->position().toPoint());
     if (!at || event->button() != Qt::LeftButton) return QAbstractScrollArea::mousePressEvent(event);
+    // The page shows on the click's release: a press that becomes a drag only reorders.
     arm_drag(event->position().toPoint(), *at);
-    panel_.click_row(*at);
+    pressed_ = at;
     if (panel_.focus_) panel_.focus_->setFocus(Qt::MouseFocusReason);
     viewport()->update();
+}
+
+void PageList::mouseReleaseEvent(QMouseEvent* event) {
+    const std::optional<std::size_t> pressed = std::exchange(pressed_, std::nullopt);
+    const bool clicked = event->button() == Qt::LeftButton && drag_armed() && pressed &&
+                         hit(event->position().toPoint()) == pressed;
+    RowList::mouseReleaseEvent(event);
+    if (clicked) {
+        panel_.click_row(*pressed);
+        viewport()->update();
+    }
 }
 
 void PageList::mouseDoubleClickEvent(QMouseEvent* event) {
     const std::optional<std::size_t> at = hit(event->position().toPoint());
     if (!at || event->button() != Qt::LeftButton) return mousePressEvent(event);
     disarm_drag();
+    pressed_.reset();
     panel_.start_rename(*at);
 }
 

@@ -173,6 +173,7 @@ class PageList final : public panels::RowList {
     void mousePressEvent(QMouseEvent*) override;
     void mouseDoubleClickEvent(QMouseEvent*) override;
     void mouseMoveEvent(QMouseEvent*) override;
+    void mouseReleaseEvent(QMouseEvent*) override;
     void leaveEvent(QEvent*) override;
     void contextMenuEvent(QContextMenuEvent*) override;
 
@@ -188,6 +189,8 @@ class PageList final : public panels::RowList {
 
     PagesPanel& panel_;
     std::optional<std::size_t> hovered_;
+    // The row a left press went down on: a release on it without a drag shows its page.
+    std::optional<std::size_t> pressed_;
 };
 
 }  // namespace olvik::pages

@@ -120,6 +120,8 @@ void RowList::dragLeaveEvent(QDragLeaveEvent*) {
 
 void RowList::dropEvent(QDropEvent* event) {
     drag_over_ = false;
+    // A drop ends whatever press came before it: its release is no click.
+    armed_.reset();
     const std::optional<std::size_t> over =
         takes(event->mimeData()) ? row_at(event->position().toPoint()) : std::nullopt;
     if (!over) {

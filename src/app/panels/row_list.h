@@ -47,6 +47,8 @@ class RowList : public PaintedList {
     // came first.
     void arm_drag(QPoint at, std::uint64_t key);
     void disarm_drag() { armed_.reset(); }
+    // Whether a press armed a drag that has not started (nor been released or disarmed) yet.
+    bool drag_armed() const { return armed_.has_value(); }
     // For `mouseMoveEvent`: whether the move started the drag.
     bool drag_if_moved(const QMouseEvent* event);
     virtual void start_drag(std::uint64_t key) = 0;

@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QScrollArea>
+#include <QToolTip>
 
 #include "app/controls/frames.h"
 #include "app/editor/edits.h"
@@ -93,6 +94,15 @@ void ThemePanel::start_edit(std::string name, bool is_value) {
     input->setText(QString::fromStdString(is_value ? token->value : token->name));
     frame->row()->addWidget(input, 1);
     input->installEventFilter(this);
+    // Typing again withdraws a refusal.
+    connect(input, &QLineEdit::textEdited, frame, [frame, input] {
+        if (!frame->invalid()) return;
+        frame->set_invalid(false);
+        frame->setToolTip({});
+        input->setToolTip({});
+        input->setAccessibleDescription({});
+        QToolTip::hideText();
+    });
     // Stored and shown in its row, scrolled into view.
     editing_ = Editing{name, is_value, frame, input};
     render();
@@ -106,12 +116,31 @@ void ThemePanel::end_edit(QLineEdit* input, EndedBy how) {
     // Only the edit in progress ends: an older input may report its loss of focus late.
     if (!editing_ || editing_->input != input) return;
     const std::string text = input->text().trimmed().toStdString();
+    // A name another token has is refused in place: the edit stays open, ringed, saying why.
+    if (!editing_->is_value && !text.empty()) {
+        const std::string renamed = typed_name(text);
+        if (renamed != editing_->name && find_token(tokens(), renamed) != nullptr)
+            return refuse(*editing_, "A token named " + renamed + " already exists.");
+    }
     std::optional<Editing> edit = take_edit();
     (void)commit(edit->name, edit->is_value, text);
     // Enter hands the keyboard to the panel; a loss of focus leaves it where it went.
     if (how == EndedBy::Enter) setFocus(Qt::OtherFocusReason);
     retire(edit->frame);
     render();
+}
+
+void ThemePanel::refuse(const Editing& edit, const std::string& reason) {
+    const QString text = QString::fromStdString(reason);
+    if (edit.frame) {
+        edit.frame->set_invalid(true);
+        edit.frame->setToolTip(text);
+    }
+    if (!edit.input) return;
+    edit.input->setToolTip(text);
+    edit.input->setAccessibleDescription(text);
+    if (edit.input->hasFocus())
+        QToolTip::showText(edit.input->mapToGlobal(QPoint(0, edit.input->height())), text, edit.input);
 }
 
 bool ThemePanel::eventFilter(QObject* watched, QEvent* event) {

@@ -153,6 +153,8 @@ class ThemePanel : public QWidget {
     void picked(const std::string& name, std::optional<paint::Hsla> color);
     // The input of the edit in progress confirmed or left.
     void end_edit(QLineEdit* input, EndedBy how);
+    // Keeps `edit` open with the danger ring, `reason` in its tooltip (shown at once while it has focus).
+    void refuse(const Editing& edit, const std::string& reason);
     // Takes the edit out and returns it, its input no longer watched; the frame goes later.
     std::optional<Editing> take_edit();
     design_core::Result<design_core::Unit, std::string> edit(const Editor::ThemeChange& change,

@@ -356,6 +356,69 @@ TEST_F(LayersPanelTest, ANode30DeepIsRevealedJustInsideTheViewFromBelowAndAbove)
     EXPECT_EQ(bar->value(), value);
 }
 
+TEST_F(LayersPanelTest, Rows30DeepKeepEightCharactersOfTheirNamesClearOfTheButtonsAtEveryPanelWidth) {
+    std::string deep = "<p data-name=\"Level 31\">bottom</p>";
+    for (int i = 30; i >= 1; --i)
+        deep = "<div data-name=\"Level " + std::to_string(i) + "\">" + deep + "</div>";
+    insert(deep);
+    open();
+    std::vector<NodeId> chain{editor_->document.roots()[0]};
+    while (!children(chain.back()).empty()) chain.push_back(children(chain.back())[0]);
+    ASSERT_EQ(chain.size(), 31u);
+    // Every row selected, so each shows its lock and eye; the deepest revealed.
+    editor_->select(chain);
+    settle();
+    QWidget* left = window_->findChild<QWidget*>("left-panel");
+    ASSERT_NE(left, nullptr);
+    const layers::LayerList* list = panel()->list();
+    const QFontMetrics metrics(layers::LayerList::name_font(list->font()));
+    for (const int width : {200, 248, 420}) {
+        SCOPED_TRACE(::testing::Message() << "panel " << width << " px");
+        left->setFixedWidth(width);
+        settle();
+        ASSERT_LE(view()->width(), width);
+        ASSERT_EQ(panel()->rows().size(), 31u);
+        std::size_t capped = 0;
+        for (std::size_t i = 0; i < panel()->rows().size(); ++i) {
+            SCOPED_TRACE(::testing::Message() << "row " << i);
+            const QString name =
+                QString::fromStdString(editor_->document.get(panel()->rows()[i].id)->display_name());
+            const QRect shown = list->name_rect(i);
+            const QRect lock = list->part_rect(i, RowPart::Lock);
+            ASSERT_FALSE(lock.isNull());
+            EXPECT_LT(shown.right(), lock.left()) << "the name stops before the lock";
+            EXPECT_LT(list->part_rect(i, RowPart::Lock).right(), list->part_rect(i, RowPart::Eye).left());
+            EXPECT_GE(shown.width(), metrics.horizontalAdvance(name.left(8))) << name.toStdString();
+            EXPECT_GT(shown.left(), list->part_rect(i, RowPart::Chevron).right());
+            if (list->indent_capped(panel()->rows()[i].depth)) ++capped;
+        }
+        // The narrow panels cap the indent; the deepest row shows its level before its chevron and its
+        // path in its tooltip.
+        if (width < 420) {
+            EXPECT_GT(capped, 0u);
+        }
+        const std::size_t last = panel()->rows().size() - 1;
+        if (list->indent_capped(panel()->rows()[last].depth)) {
+            EXPECT_TRUE(list->path_of(last).startsWith("Level 1 › Level 2 › Level 3 › "));
+            EXPECT_TRUE(list->path_of(last).endsWith(" › Level 30 › Level 31"));
+            panel()->list()->scroll_to(last);
+            settle();
+            const QImage picture = view()->grab().toImage();
+            const QRect box = list->row_rect(last);
+            ASSERT_TRUE(view()->rect().contains(box)) << "the deepest row is in view";
+            const double ratio = picture.devicePixelRatio();
+            // Against the row's fill at its left edge, clear of its rounded corners.
+            const QColor ground =
+                picture.pixelColor(int((box.left() + 1) * ratio), int(box.center().y() * ratio));
+            int ink = 0;
+            for (int x = box.left() + 1; x < list->part_rect(last, RowPart::Chevron).left(); ++x)
+                for (int y = box.top() + 6; y <= box.bottom() - 6; ++y)
+                    if (picture.pixelColor(int(x * ratio), int(y * ratio)) != ground) ++ink;
+            EXPECT_GT(ink, 4) << "the level is drawn before the chevron";
+        }
+    }
+}
+
 TEST_F(LayersPanelTest, AHiddenPanelRevealsOnShow) {
     const std::vector<NodeId> made = insert("<div><section><p>inner</p></section></div>");
     open();

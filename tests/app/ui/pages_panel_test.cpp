@@ -191,6 +191,31 @@ TEST_F(PagesPanelTest, AClickOnTheCurrentPageDoesNothingAndOnAnotherShowsItWitho
     EXPECT_EQ(QApplication::focusWidget(), workspace_->canvas()) << "the focus goes back to the canvas";
 }
 
+TEST_F(PagesPanelTest, APageShowsOnTheClicksReleaseAndADragOnlyReorders) {
+    name_pages({"A", "B", "C"});
+    open();
+    // A press alone shows nothing; its release on the same row shows the page.
+    press(view(), Qt::LeftButton, centre(2));
+    settle();
+    EXPECT_EQ(current(), 0u) << "a press is not yet a click";
+    release(view(), Qt::LeftButton, centre(2));
+    settle();
+    EXPECT_EQ(current(), 2u);
+    // A press on B whose drag drops it onto A's upper half reorders and leaves C current, and so does its
+    // undo; the release after the drop is no click.
+    press(view(), Qt::LeftButton, centre(1));
+    drag_to(panel()->payload_of(1), 0, 0.25);
+    EXPECT_EQ(names(), (std::vector<std::string>{"B", "A", "C"}));
+    EXPECT_EQ(names()[current()], "C");
+    release(view(), Qt::LeftButton, centre(1));
+    settle();
+    EXPECT_EQ(names()[current()], "C");
+    editor_->undo();
+    settle();
+    EXPECT_EQ(names(), (std::vector<std::string>{"A", "B", "C"}));
+    EXPECT_EQ(names()[current()], "C");
+}
+
 // ---- Adding and renaming ----
 
 TEST_F(PagesPanelTest, TheAddButtonMakesPage3CurrentWithItsNameSelectedAndEnterKeepsIt) {

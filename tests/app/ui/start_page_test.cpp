@@ -223,6 +223,24 @@ std::vector<std::string> join(std::vector<std::vector<std::string>> parts) {
     return all;
 }
 
+// The open prompt's answers: Cancel first, accented (the default), and `confirm` last in the danger
+// colour.
+void expect_destructive_prompt(QWidget* first, QWidget* last, const QString& confirm) {
+    const auto* cancel = static_cast<const controls::PushButton*>(first);
+    const auto* confirming = static_cast<const controls::PushButton*>(last);
+    ASSERT_NE(cancel, nullptr);
+    ASSERT_NE(confirming, nullptr);
+    EXPECT_EQ(cancel->label(), "Cancel");
+    EXPECT_EQ(cancel->style(), controls::ButtonStyle::Accent);
+    EXPECT_EQ(confirming->label(), confirm);
+    EXPECT_EQ(confirming->style(), controls::ButtonStyle::Destructive);
+    const kit::Theme& theme = kit::theme();
+    EXPECT_EQ(
+        kit::qcolor(
+            controls::looks::button(confirming->style(), controls::looks::State::Rest, theme).background),
+        kit::qcolor(theme.danger));
+}
+
 TEST_F(StartPageTest, TextsThroughTheCloudListingsStates) {
     struct Case {
         const char* name;
@@ -320,6 +338,7 @@ TEST_F(StartPageTest, TrashPromptsAndOpensNothingARowOpens) {
     settle();
     EXPECT_EQ(root_->dialog_titles(), std::vector<std::string>{"Move \u201cFirst.olvik\u201d to Trash?"});
     EXPECT_TRUE(documents_->log.empty());
+    expect_destructive_prompt(find("prompt-0"), find("prompt-1"), "Move to Trash");
     click(find("prompt-0"));  // Cancel
     settle();
     EXPECT_TRUE(root_->dialog_titles().empty());
@@ -353,6 +372,7 @@ TEST_F(StartPageTest, CloudRowsOpenTheirTabOrTheStorageAndDeleteAfterAsking) {
     settle();
     ASSERT_EQ(root_->dialog_titles(), std::vector<std::string>{"Delete \u201cCard\u201d?"});
     EXPECT_TRUE(storage_->log.empty());
+    expect_destructive_prompt(find("prompt-0"), find("prompt-1"), "Delete");
     click(find("prompt-1"));
     settle();
     EXPECT_EQ(storage_->log, std::vector<std::string>{"remove c2"});

@@ -546,12 +546,33 @@ TEST_F(ThemePanelTest, UnchangedTextsAndSpacesMakeNoUndoStep) {
     EXPECT_EQ(undo_steps(), steps);
     EXPECT_EQ(names(), (std::vector<std::string>{"--color-brand", "--color-other"}));
     EXPECT_FALSE(panel()->editing().has_value());
-    // A taken name changes nothing and closes the edit.
-    rename("--color-brand", "color-other");
-    EXPECT_EQ(undo_steps(), steps);
-    EXPECT_EQ(names(), (std::vector<std::string>{"--color-brand", "--color-other"}));
-    EXPECT_EQ(value("--color-brand"), "#FF0000");
-    EXPECT_FALSE(panel()->editing().has_value());
+    // A taken name, typed with or without its dashes, changes nothing and keeps the edit open, ringed,
+    // saying why; typing again withdraws the ring.
+    for (const QString& typed : {QStringLiteral("color-other"), QStringLiteral("--color-other")}) {
+        SCOPED_TRACE(typed.toStdString());
+        rename("--color-brand", typed);
+        EXPECT_EQ(undo_steps(), steps);
+        EXPECT_EQ(names(), (std::vector<std::string>{"--color-brand", "--color-other"}));
+        EXPECT_EQ(value("--color-brand"), "#FF0000");
+        ASSERT_TRUE(panel()->editing().has_value());
+        const controls::FieldFrame* frame = panel()->editing()->frame;
+        ASSERT_NE(frame, nullptr);
+        EXPECT_TRUE(frame->invalid());
+        EXPECT_EQ(frame->toolTip(), "A token named --color-other already exists.");
+        QLineEdit* input = panel()->editing()->input;
+        ASSERT_NE(input, nullptr);
+        EXPECT_EQ(input->text(), typed) << "the typed text stays to be mended";
+        type("x");
+        settle();
+        EXPECT_FALSE(frame->invalid());
+        EXPECT_TRUE(frame->toolTip().isEmpty());
+        // The next edit commits this one first: refused again, it changes nothing.
+        input->setText(typed);
+        edit_value("--color-other", "#00FF00");
+        EXPECT_EQ(undo_steps(), steps);
+        EXPECT_EQ(names(), (std::vector<std::string>{"--color-brand", "--color-other"}));
+        EXPECT_FALSE(panel()->editing().has_value());
+    }
     // A value is stored trimmed.
     edit_value("--color-other", "  #123456 ");
     EXPECT_EQ(value("--color-other"), "#123456");
