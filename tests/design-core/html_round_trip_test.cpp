@@ -15,8 +15,14 @@
 #include <vector>
 
 #include "design-core/document/document.h"
+#include "design-core/html/parse.h"
+#include "design-core/html/standalone.h"
+#include "design-core/html/vector_markup.h"
 #include "design-core/html/writer.h"
 #include "design-core/layout/engine.h"
+#include "design-core/ops/geometry.h"
+#include "design-core/ops/insert.h"
+#include "design-core/react/export.h"
 #include "engine_fixtures.h"
 #include "fixed_shaper.h"
 #include "stored_document.h"
@@ -122,16 +128,94 @@ std::string read(const std::filesystem::path& path) {
 
 }  // namespace
 
+TEST(HtmlRoundTrip, InsertedInlineLevelLayersStayLayers) {
+    // Each case inserts HTML into an artboard (a block) or a flex row, and gives the layers that come of
+    // it; saving, reopening and saving again changes neither them nor the stored form.
+    struct Case {
+        const char* into;  // the artboard's own CSS
+        const char* html;
+        const char* layers;  // outline of the artboard's children
+    };
+    const Case cases[] = {
+        {"", "<div data-name=\"button\" style=\"display:inline-flex;padding:8px;background:#4f46e5;color:#fff\">Continue</div>",
+         "  div \"Continue\" {display: inline-flex; padding: 8px; background-color: #4F46E5; background-image: none; "
+         "color: #FFFFFF; background-clip: border-box; background-position: 0% 0%; background-repeat: repeat; "
+         "background-size: auto}\n"},
+        {"", "<span>alone</span>", "  span \"alone\" {}\n"},
+        {"", "<span>a</span> <b>b</b>", "  span \"a\" {}\n  b \"b\" {}\n"},
+        {"", "<div style=\"display:inline-block;width:40px;height:20px\"></div>",
+         "  div {display: inline-block; width: 40px; height: 20px}\n"},
+        {"", "Hello <b>world</b>", "  p \"Hello world\" {}\n"},
+        {"", "Buy <i style=\"display:inline-block;width:8px;height:8px\"></i> now <span style=\"display:inline-flex\">x</span>",
+         "  p {}\n    text \"Buy \xEF\xBF\xBC now \xEF\xBF\xBC\" {}\n    i {display: inline-block; width: 8px; height: 8px}\n"
+         "    span \"x\" {display: inline-flex}\n"},
+        {"display: flex", "<div style=\"display:inline-flex\">A</div>text<span>b</span>",
+         "  div \"A\" {display: inline-flex}\n  p \"text\" {}\n  span \"b\" {}\n"},
+    };
+    for (const Case& c : cases) {
+        Document doc;
+        const NodeId artboard = ops::create_artboard(doc, "Board", 320, 200, {0, 0}, c.into).first;
+        auto inserted = ops::insert_html(doc, artboard, ops::InsertMode::Append, c.html, {});
+        ASSERT_TRUE(inserted.ok()) << c.html;
+        std::string layers;
+        for (NodeId child : *doc.get(artboard)->content.child_ids()) outline_into(doc, child, 1, layers);
+        EXPECT_EQ(layers, c.layers) << c.html;
+        expect_round_trip(doc, c.html);
+    }
+}
+
+TEST(HtmlRoundTrip, ATextElementWritesItsInlineObjectsInPlace) {
+    // A paragraph whose placeholder stands for the inline object after it, as earlier imports made them.
+    Document doc;
+    NodeId root = add(doc, std::nullopt, "div", Content::children(), "width: 200px");
+    add(doc, root, "p", Content::text("go \xEF\xBF\xBC"));
+    add(doc, root, "div", Content::text("Continue"), "display: inline-flex; padding: 8px");
+    const std::string once = save(doc);
+    EXPECT_NE(once.find("<p>go <div data-inline style=\"display: inline-flex; padding: 8px\">Continue</div></p>"),
+              std::string::npos)
+        << once;
+    const Document back = fixture::read_stored(once);
+    EXPECT_NE(outline(back).find("div \"Continue\""), std::string::npos) << outline(back);
+    expect_round_trip(back, "inline object of a paragraph");
+}
+
 TEST(HtmlRoundTrip, ASelectKeepsItsChosenOption) {
     Document doc = fixture::read_stored(
         "<div><select><option>One</option><option selected>Two &amp; more</option></select></div>");
     const NodeId select = doc.get(doc.all_roots()[0])->content.child_ids()->front();
     ASSERT_EQ(*doc.get(select)->content.text_value(), "Two & more");
     expect_round_trip(doc, "select");
-    EXPECT_NE(save(doc).find("<select style=\"padding-right: 20px; white-space: pre\"><option selected>Two &amp; "
-                             "more</option></select>"),
+    EXPECT_NE(save(doc).find("<select style=\"padding-right: 20px; white-space: pre\"><option>One</option><option "
+                             "selected>Two &amp; more</option></select>"),
               std::string::npos)
         << save(doc);
+}
+
+TEST(HtmlRoundTrip, ASelectKeepsEveryOption) {
+    // Values, labels, groups, the selected and the disabled ones; other attributes and text of a page
+    // are no part of the options.
+    const std::string options =
+        "<option value=\"a\">Alpha</option><optgroup label=\"G &amp; H\" disabled><option value=\"b\" "
+        "label=\"Bee\">B</option><option selected>Gamma</option></optgroup><option disabled>Off</option>";
+    Document doc = fixture::read_stored(
+        "<div><select name=\"s\">\n  <option value=\"a\" class=\"x\">Alpha</option>\n  <optgroup label=\"G &amp; H\" "
+        "disabled><option value=b label=\"Bee\">B<option selected> Gamma </optgroup>stray<option disabled>Off"
+        "</select></div>");
+    const NodeId select = doc.get(doc.all_roots()[0])->content.child_ids()->front();
+    EXPECT_EQ(*doc.get(select)->content.text_value(), "Gamma");  // the chosen one shows
+    expect_round_trip(doc, "select");
+    const std::string once = save(doc);
+    EXPECT_NE(once.find("<select name=\"s\" style=\"padding-right: 20px; white-space: pre\">" + options + "</select>"),
+              std::string::npos)
+        << once;
+    // The standalone HTML and the React component have them too; React chooses by defaultValue.
+    EXPECT_NE(html::node_to_html(doc, select, {}).find(options), std::string::npos);
+    const std::string tsx = react::layer_to_react(doc, select, "Inter").tsx;
+    EXPECT_NE(tsx.find("<select name=\"s\" className=\"flow-root pr-[20px] whitespace-pre\" defaultValue=\"Gamma\"><option "
+                       "value=\"a\">Alpha</option><optgroup label={\"G & H\"} disabled><option value=\"b\" "
+                       "label=\"Bee\">B</option><option>Gamma</option></optgroup><option disabled>Off</option></select>"),
+              std::string::npos)
+        << tsx;
 }
 
 TEST(HtmlRoundTrip, SvgMarkupEndsAtItsOwnEndTag) {
@@ -161,6 +245,62 @@ TEST(HtmlRoundTrip, SvgMarkupEndsAtItsOwnEndTag) {
     add(doc, first, "svg", Content::svg("<!-- <svg --><svg/><circle r=\"2\"/>"), "width: 4px; height: 4px");
     add(doc, std::nullopt, "div", Content::children(), "width: 10px", {50, 0});
     expect_round_trip(doc, "two roots");
+}
+
+TEST(HtmlRoundTrip, VectorMarkupIsWrittenToEndWhereItEnds) {
+    // Every element it opens closed, what would end it early or never left out; the form is its own.
+    const std::pair<const char*, const char*> cases[] = {
+        {"<svg", ""},
+        {"<svg<", ""},
+        {"<rect/>", "<rect/>"},
+        {"  <svg><svg/></svg>\n", "<svg><svg/></svg>"},
+        {"<g><rect>", "<g><rect></rect></g>"},
+        {"<g><rect></g><circle/>", "<g><rect></rect></g><circle/>"},
+        {"</svg><circle r=\"1\"/>", "<circle r=\"1\"/>"},
+        {"<g></rect></G >", "<g></g>"},
+        {"<!-- <svg --><path/>", "<!-- <svg --><path/>"},
+        {"<path/><!-- open", "<path/><!-- open-->"},
+        {"<style><![CDATA[ a::after{content:'</svg>'}", "<style><![CDATA[ a::after{content:'</svg>'}]]></style>"},
+        {"<text title=\"a > </svg> <svg\">1 < 2</text>", "<text title=\"a > </svg> <svg\">1 < 2</text>"},
+        {"<text title='x>", ""},
+    };
+    for (const auto& [markup, written] : cases) {
+        EXPECT_EQ(html::vector_markup(markup), written) << markup;
+        EXPECT_EQ(html::vector_markup(written), written) << markup;
+    }
+    // A page whose svg never ends: the artboard after it stays an artboard once saved.
+    Document doc = fixture::read_stored("<body><div>a</div><svg><svg", true);
+    add(doc, std::nullopt, "div", Content::children(), "width: 10px; height: 10px", {2000, 0});
+    ASSERT_EQ(doc.all_roots().size(), 2u);
+    expect_round_trip(doc, "an svg that never ends");
+}
+
+TEST(HtmlRoundTrip, ThePageFrameIsWrittenAsItReadsBack) {
+    // The root's inherited values and the body's, written in the order reading gives them.
+    Document doc = fixture::read_stored("<style>html{tab-size:4;line-height:1.5}</style>"
+                                        "<body style=\"-webkit-font-smoothing:antialiased\"><p>x</p></body>",
+                                        true);
+    const std::string once = save(doc);
+    EXPECT_NE(once.find("-webkit-font-smoothing: antialiased; tab-size: 4"), std::string::npos) << once;
+    expect_round_trip(doc, "page frame");
+}
+
+TEST(HtmlRoundTrip, TheStoredFormIsKnownByWhatOnlyItsWriterWrites) {
+    Document doc;
+    add(doc, std::nullopt, "div", Content::children(), "width: 10px");
+    const std::pair<std::string, bool> cases[] = {
+        {save(doc), true},
+        {"<!--olvik--><style>\n:root { --a: 1px; }\n</style><div>copied</div>", true},
+        {" \n\t<!--olvik--><div></div>", true},
+        // Pages from elsewhere, canvas positions and all.
+        {"<style>td{padding:4px}</style><div data-canvas-x=\"0\" data-canvas-y=\"0\"><table><tr><td>a</td></tr>"
+         "</table></div>",
+         false},
+        {"<div><!--olvik--></div>", false},
+        {"<p>&lt;style data-base&gt;</p>", false},
+        {"", false},
+    };
+    for (const auto& [text, stored] : cases) EXPECT_EQ(html::is_stored_form(text), stored) << text;
 }
 
 TEST(HtmlRoundTrip, ARootWritesItsCanvasPositionOnce) {
@@ -268,9 +408,9 @@ TEST(HtmlRoundTrip, PageFixturesAndGeneratedDesignsReachAFixedPoint) {
         const std::string name = std::filesystem::relative(entry.path(), OLVIK_TEST_DATA).string();
         const bool known = std::any_of(std::begin(IMPORT_DIFFERS), std::end(IMPORT_DIFFERS),
                                        [&](const Known& k) { return k.file == name; });
-        // The import's own page may hold what the writer spells otherwise; from the first save on, the
-        // stored form is the design's own.
-        expect_round_trip(doc, name, false, !known);
+        // The form written after the import already reads back as itself, but where the import made
+        // layers that no HTML reads back as.
+        expect_round_trip(doc, name, !known, !known);
         ++pages;
     }
     EXPECT_GT(pages, 10);
@@ -288,7 +428,7 @@ TEST(HtmlRoundTrip, PageFixturesAndGeneratedDesignsReachAFixedPoint) {
                               {float(pick(400)) - 100, float(pick(400))});
             for (int c = 0, n = 1 + pick(5); c < n; ++c) {
                 const std::string text = std::string(words[pick(6)]) + " " + words[pick(6)];
-                switch (pick(7)) {
+                switch (pick(11)) {
                     case 0: add(doc, root, "p", Content::text(text), pick(2) ? "margin: 6px 0" : ""); break;
                     case 1: {
                         NodeId frame = add(doc, root, "div", Content::children(), "padding: 3px");
@@ -302,6 +442,29 @@ TEST(HtmlRoundTrip, PageFixturesAndGeneratedDesignsReachAFixedPoint) {
                             "width: 12px; height: 12px");
                         break;
                     case 5: add(doc, root, "p", Content::text(text + " " + text + " " + text), "width: 60px; -webkit-line-clamp: 2"); break;
+                    case 6: {
+                        // A select with its options.
+                        NodeId select = add(doc, root, "select", Content::text("B"), "white-space: pre; padding-right: 20px");
+                        doc.node_mut(select)->attributes = {
+                            {"data-options", "<option value=\"a\">A &amp; a</option><optgroup label=\"G\"><option selected>B</option>"
+                                             "<option disabled>C</option></optgroup>"}};
+                        break;
+                    }
+                    case 7: {
+                        // A text run with an inline object.
+                        NodeId frame = add(doc, root, "div", Content::children());
+                        add(doc, frame, "", Content::text(text + " \xEF\xBF\xBC"));
+                        add(doc, frame, "div", Content::text("OK"), pick(2) ? "display: inline-flex; padding: 2px" : "display: inline-block; width: 9px");
+                        break;
+                    }
+                    case 8: {
+                        // A span layer beside other layers.
+                        NodeId frame = add(doc, root, "div", Content::children(), "padding: 1px");
+                        add(doc, frame, "span", Content::text(text));
+                        if (pick(2)) add(doc, frame, "p", Content::text("after"));
+                        break;
+                    }
+                    case 9: add(doc, root, "svg", Content::svg(pick(2) ? "<svg" : "<g><rect width=\"2\"></svg><circle r=\"1\">"), "width: 4px; height: 4px"); break;
                     default: add(doc, root, "section", Content::children(), "height: 10px; margin-top: 12px");
                 }
             }

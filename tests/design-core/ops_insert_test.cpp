@@ -446,6 +446,33 @@ TEST(Rename, TrimsAndClears) {
     EXPECT_EQ(ops::rename(doc, NodeId{42}, "x").error().message, "no node with id n42");
 }
 
+TEST(InsertHtml, TopLevelNodesAreMadeForTheContainerTheyGoInto) {
+    // Beside a target they go into its parent: a text of a flex row is an item of its own there, and a
+    // paragraph in a block.
+    struct Case {
+        const char* parent_css;
+        InsertMode mode;
+        std::vector<std::string> tags;
+    };
+    const Case cases[] = {
+        {"display: flex", InsertMode::After, {"span", "p"}},
+        {"display: grid", InsertMode::Before, {"span", "p"}},
+        {"display: flex", InsertMode::Append, {"p"}},  // into the child, a block
+        {"", InsertMode::After, {"p"}},
+    };
+    for (const Case& c : cases) {
+        Document doc;
+        const NodeId row = add_frame(doc);
+        doc.node_mut(row)->style = Style::parse(c.parent_css);
+        const NodeId child = add_frame(doc, row);
+        auto inserted = ops::insert_html(doc, child, c.mode, "<span>a</span> b", {});
+        ASSERT_TRUE(inserted.ok()) << c.parent_css;
+        std::vector<std::string> tags;
+        for (NodeId id : *inserted) tags.push_back(doc.get(id)->tag);
+        EXPECT_EQ(tags, c.tags) << c.parent_css << " " << static_cast<int>(c.tags.size());
+    }
+}
+
 TEST(InsertThemed, TakesMissingTokensAndAdoptsMains) {
     Document doc;
     Theme base;

@@ -100,6 +100,14 @@ TEST(ReactExport, HtmlToJsx) {
         {"<textarea rows=\"2\">\nline &lt;1&gt;\n2</textarea><p>n</p>",
          "    <textarea rows={2} defaultValue={\"line <1>\\n2\"} /><p>n</p>\n"},
         {"<textarea></textarea>", "    <textarea />\n"},
+        // A select chooses its option by its defaultValue: the selected option's value, else its text.
+        {"<select><option value=\"a\">A</option><option value=\"b\" selected>B</option></select>",
+         "    <select defaultValue=\"b\"><option value=\"a\">A</option><option value=\"b\">B</option></select>\n"},
+        {"<select><optgroup label=\"G\"><option>One</option><option selected disabled> Two </option></optgroup></select>",
+         "    <select defaultValue=\"Two\"><optgroup label=\"G\"><option>One</option><option disabled>{\" Two \"}</option>"
+         "</optgroup></select>\n"},
+        {"<select value=\"x\"><option selected>y</option></select>",
+         "    <select defaultValue=\"x\"><option>y</option></select>\n"},
         // SVG: element names keep their case inside svg, dashed attributes become camel case.
         {"<SVG viewBox=\"0 0 4 4\"><linearGradient id=\"g\"><stop stop-color=\"red\"/></linearGradient>"
          "<clipPath id=\"c\"><rect hidden=\"\"/></clipPath></svg>",

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "design-core/document/parsed_node.h"
+#include "design-core/import/import.h"
 #include "design-core/style/theme.h"
 
 namespace design_core::html {
@@ -19,7 +20,14 @@ std::vector<ParsedNode> parse_html(std::string_view html);
 std::pair<std::vector<ParsedNode>, Theme> parse_html_with_theme(std::string_view html);
 
 // As `parse_html_with_theme` for HTML inserted into a design with the theme `theme`: the design's
-// tokens are in force for the text's var() references, and author-declared inline blocks stay inline.
-std::pair<std::vector<ParsedNode>, Theme> parse_html_in(std::string_view html, const Theme& theme);
+// tokens are in force for the text's var() references, author-declared inline blocks stay inline, and
+// the text's top-level nodes are made for the container they go into (`import::Insertion`).
+std::pair<std::vector<ParsedNode>, Theme> parse_html_in(std::string_view html, const Theme& theme,
+                                                        import::Insertion into = import::Insertion::Flow);
+
+// Whether the text is the design's own stored form (or a copy of its layers), by what only its writer
+// writes: the "<!--olvik-->" marker first (after white space), or the base style element. Such text
+// reads back with `parse_html_with_theme`; any other page is a page to import.
+bool is_stored_form(std::string_view html);
 
 }  // namespace design_core::html

@@ -10,6 +10,9 @@
 #include "design-core/css/value.h"
 #include "design-core/document/parsed_node.h"
 #include "design-core/html/shader_runtime.h"
+#include "design-core/html/vector_markup.h"
+#include "design-core/import/options.h"
+#include "design-core/import/property_defaults.h"
 
 namespace design_core::html {
 
@@ -173,10 +176,28 @@ void rich_text_into(std::string& out, std::string_view text, const Node& node, b
     for (auto it = stack.rbegin(); it != stack.rend(); ++it) span_end(out, **it);
 }
 
-bool inline_level(const Node& node) {
-    const Display* d = node.style.display() ? node.style.display() : ua_style(node.tag).display();
-    return d && (*d == Display::Inline || *d == Display::InlineBlock || *d == Display::InlineFlex ||
-                 *d == Display::InlineGrid);
+const Display* display_of(const Style& style, std::string_view tag) {
+    return style.display() ? style.display() : ua_style(tag).display();
+}
+
+bool inline_level(const Node& node) { return inline_level_display(node.style, node.tag); }
+
+// An inline element that is a layer of its own, where reading would join it to the text around it:
+// not an artboard, not an inline object, its parent no flex or grid container (whose children are all
+// items), itself no replaced element (which never joins a run).
+bool needs_layer_marker(const Document& doc, const Node& node, const Attributes& extra_attributes) {
+    if (!node.parent || node.tag.empty() || node.content.image_src()) return false;
+    if (std::get_if<Content::Svg>(&node.content.payload)) return false;
+    if (import::is_replaced(node.tag)) return false;
+    for (const auto& [name, value] : extra_attributes) {
+        if (name == "data-inline") return false;
+    }
+    const Display* own = display_of(node.style, node.tag);
+    if (!own || (*own != Display::Inline && *own != Display::Contents)) return false;
+    const Node* parent = doc.get(*node.parent);
+    const Display* around = parent ? display_of(parent->style, parent->tag) : nullptr;
+    return !(around && (*around == Display::Flex || *around == Display::Grid || *around == Display::InlineFlex ||
+                        *around == Display::InlineGrid));
 }
 
 bool contains_ci(std::string_view text, std::string_view needle) {
@@ -274,6 +295,37 @@ std::vector<NodeId> inline_objects(const Document& doc, NodeId id) {
     return out;
 }
 
+bool inline_level_display(const Style& style, std::string_view tag) {
+    const Display* d = display_of(style, tag);
+    return d && (*d == Display::Inline || *d == Display::InlineBlock || *d == Display::InlineFlex ||
+                 *d == Display::InlineGrid);
+}
+
+namespace {
+
+// The rich text of a text node, tagged or bare, with each of its inline objects written in place of
+// its placeholder, on one line.
+void run_with_objects(const Document& doc, NodeId id, const Node& node, const std::string& text, HtmlFlags flags,
+                      std::string& out) {
+    std::string run;
+    rich_text_into(run, text, node, preserves(node, doc));
+    HtmlFlags inline_flags = flags;
+    inline_flags.pretty = false;
+    const Attributes marker{{"data-inline", ""}};
+    std::size_t from = 0;
+    for (NodeId object : inline_objects(doc, id)) {
+        const std::size_t at = run.find(OBJECT_REPLACEMENT, from);
+        if (at == std::string::npos) break;
+        std::string html;
+        write_node(doc, object, inline_flags, 0, nullptr, marker, html);
+        run.replace(at, OBJECT_REPLACEMENT.size(), html);
+        from = at + html.size();  // an object's own text may hold U+FFFC of its own
+    }
+    out.append(run);
+}
+
+}  // namespace
+
 void write_node(const Document& doc, NodeId id, HtmlFlags flags, std::size_t depth, const Style* extra_style,
                 const Attributes& extra_attributes, std::string& out) {
     // A missing node writes nothing, nor a hidden one when hidden layers are skipped.
@@ -287,21 +339,8 @@ void write_node(const Document& doc, NodeId id, HtmlFlags flags, std::size_t dep
         const std::string* text = node->content.text_value();
         if (!text) return;
         out.append(indent);
-        std::string run;
-        rich_text_into(run, *text, *node, preserves(*node, doc));
-        HtmlFlags inline_flags = flags;
-        inline_flags.pretty = false;
-        const Attributes marker{{"data-inline", ""}};
-        std::size_t from = 0;
-        for (NodeId object : inline_objects(doc, id)) {
-            const std::size_t at = run.find(OBJECT_REPLACEMENT, from);
-            if (at == std::string::npos) break;
-            std::string html;
-            write_node(doc, object, inline_flags, 0, nullptr, marker, html);
-            run.replace(at, OBJECT_REPLACEMENT.size(), html);
-            from = at + html.size();  // an object's own text may hold U+FFFC of its own
-        }
-        out.append(run).append(newline);
+        run_with_objects(doc, id, *node, *text, flags, out);
+        out.append(newline);
         return;
     }
 
@@ -330,6 +369,7 @@ void write_node(const Document& doc, NodeId id, HtmlFlags flags, std::size_t dep
         if (!is_placeholder && !password && !(button && text->empty())) write_attr(out, "value", *text, false);
     }
     const bool svg = node->tag == "svg";
+    const bool select_options = node->tag == "select" && text;  // written as the options themselves
     const auto written_before = [&](std::string_view name) {
         return std::any_of(extra_attributes.begin(), extra_attributes.end(), [&](const auto& a) { return a.first == name; });
     };
@@ -337,6 +377,7 @@ void write_node(const Document& doc, NodeId id, HtmlFlags flags, std::size_t dep
         // The caller's attribute stands for the node's own of the same name: a root's kept
         // data-canvas-x would otherwise follow the page writer's and come back beside it.
         if (written_before(name)) continue;
+        if (select_options && name == import::OPTIONS_ATTRIBUTE) continue;
         if (input_text && name == "value" && !(type && *type == "password")) {
             write_attr(out, name, *text, true);
             continue;
@@ -345,6 +386,7 @@ void write_node(const Document& doc, NodeId id, HtmlFlags flags, std::size_t dep
     }
     if (text_attribute) write_attr(out, "data-text", *text, false);
     if (holds_only_text_layers(doc, *node)) write_attr(out, FRAME_ATTRIBUTE, "", true);
+    if (needs_layer_marker(doc, *node, extra_attributes)) write_attr(out, LAYER_ATTRIBUTE, "", true);
     std::string css;
     const bool clamped = needs_clamp_box(node->style);
     if (extra_style || clamped) {
@@ -382,17 +424,22 @@ void write_node(const Document& doc, NodeId id, HtmlFlags flags, std::size_t dep
         } else if (raw) {
             raw_text(out, *node, *text);
         } else if (node->tag == "select") {
-            // A select shows the text of its chosen option, which reads back only from an option.
-            out.append("<option selected>");
-            append_escaped(out, *text, false);
-            out.append("</option>");
+            // A select shows the text of its chosen option, which reads back only from an option: its
+            // options as the import kept them, else that one option.
+            if (const auto options = node->attr(import::OPTIONS_ATTRIBUTE)) {
+                out.append(import::options_markup(*options));
+            } else {
+                out.append("<option selected>");
+                append_escaped(out, *text, false);
+                out.append("</option>");
+            }
         } else {
             // Reading drops one line feed right after <pre> (HTML Standard §13.2.6.4.7).
             if ((node->tag == "pre" || node->tag == "listing") && text->starts_with('\n')) out.push_back('\n');
-            rich_text_into(out, *text, *node, preserves(*node, doc));
+            run_with_objects(doc, id, *node, *text, flags, out);
         }
     } else if (const auto* svg_content = std::get_if<Content::Svg>(&node->content.payload)) {
-        out.append(svg_content->markup);
+        out.append(vector_markup(svg_content->markup));
     }
     // The end tag.
     out.append("</").append(node->tag).append(">").append(newline);

@@ -22,6 +22,10 @@ struct HtmlFlags {
 // would make the frame a text element.
 inline constexpr std::string_view FRAME_ATTRIBUTE = "data-frame";
 
+// The bare attribute of an inline element that is a layer of its own (a span beside other layers):
+// without it, reading the page back would join the element to the text around it as a span.
+inline constexpr std::string_view LAYER_ATTRIBUTE = "data-layer";
+
 // The base sheet every written page starts with (its rules minified, one after the other).
 std::string_view base_sheet();
 
@@ -44,7 +48,10 @@ std::string rich_text_html(std::string_view text, const Node& node, const Docume
 // " &nbsp;" and line feeds as <br>.
 std::string text_html(std::string_view run, const Node& node, const Document& doc);
 
-// The inline objects of the bare text node `id`: the siblings after it that its U+FFFC characters
+// Whether a node of this style and tag is inline-level: its own display, else its tag's default.
+bool inline_level_display(const Style& style, std::string_view tag);
+
+// The inline objects of the text node `id`: the siblings after it that its U+FFFC characters
 // stand for.
 std::vector<NodeId> inline_objects(const Document& doc, NodeId id);
 

@@ -8,9 +8,11 @@
 #include "design-core/base/check.h"
 #include "design-core/compute/text_extras.h"
 #include "design-core/css/value.h"
+#include "design-core/html/vector_markup.h"
 #include "design-core/html/writer.h"
 #include "design-core/import/adjust.h"
 #include "design-core/import/emit.h"
+#include "design-core/import/options.h"
 #include "design-core/import/property_defaults.h"
 
 namespace design_core::import {
@@ -225,12 +227,15 @@ std::vector<ParsedNode> Converter::element(NodeIndex element, const Inherit& par
         out.attributes = kept_attrs(node, {"data-inline", "data-name", "style", "src"});
     } else {
         out.attributes = kept_attrs(node, {"data-inline", "data-name", "style"});
-        // The writer's bare marker, not a page's own attribute of that name with a value.
-        std::erase_if(out.attributes, [](const auto& a) { return a.first == html::FRAME_ATTRIBUTE && a.second.empty(); });
+        // The writer's bare markers, not a page's own attributes of those names with a value.
+        std::erase_if(out.attributes, [](const auto& a) {
+            return (a.first == html::FRAME_ATTRIBUTE || a.first == html::LAYER_ATTRIBUTE) && a.second.empty();
+        });
     }
     // Content by tag.
     if (tag == "textarea" || tag == "select" || tag == "input") {
         if (auto content = form_control(element, *own, out.style)) {
+            if (tag == "select") keep_options(element, *content, out.attributes);
             out.content = std::move(*content);
             std::vector<ParsedNode> result;
             result.push_back(std::move(out));
@@ -251,13 +256,25 @@ std::vector<ParsedNode> Converter::element(NodeIndex element, const Inherit& par
         auto src = El(dom_, element).attr("src");
         out.content.payload = ParsedContent::Image{std::string(src.value_or(""))};
     } else if (tag == "svg") {
-        out.content.payload = ParsedContent::Vector{node.markup.value_or("")};
+        out.content.payload = ParsedContent::Vector{html::vector_markup(node.markup.value_or(""))};
     } else {
         ordinary_content(element, *own, shown, preserve, out);
     }
     std::vector<ParsedNode> result;
     result.push_back(std::move(out));
     return result;
+}
+
+// A select's options, every one, whatever the page's attribute of that name held; a select whose one
+// plain option is the text it shows needs none, the writer writes that option from the text.
+void Converter::keep_options(NodeIndex element, const ParsedContent& content, Attributes& attributes) const {
+    std::erase_if(attributes, [](const auto& a) { return a.first == OPTIONS_ATTRIBUTE; });
+    std::string options = options_markup(dom_, element);
+    const auto* shown = std::get_if<ParsedContent::Text>(&content.payload);
+    const std::string text = shown ? html::escape_text(shown->text) : std::string();
+    if (options.empty() || options == "<option>" + text + "</option>" || options == "<option selected>" + text + "</option>")
+        return;
+    attributes.emplace_back(std::string(OPTIONS_ATTRIBUTE), std::move(options));
 }
 
 void Converter::ordinary_content(NodeIndex element, const Resolved& own, std::string_view shown,
@@ -377,6 +394,8 @@ bool Converter::inline_level(NodeIndex at, const Inherit& parent) {
         const DNode& node = dom_[at];
         // The stored form's artboard rule makes every artboard a block of its own, whatever its tag.
         if (!node.is_text() && node.parent && dom_[*node.parent].tag == "body" && has_attr(node, "data-canvas-x")) return false;
+        // An inline element the writer marks as a layer of its own stays one.
+        if (El(dom_, at).attr(html::LAYER_ATTRIBUTE) == std::optional<std::string_view>("")) return false;
         // A clearing line break ends its run: the text after it starts below the floats it clears.
         if (node.tag == "br") return !clearing_break(at, parent);
         if (node.is_text() || atomic_inline(at, parent)) return true;

@@ -87,6 +87,8 @@ class Converter {
     // The content of a tag other than the form controls, `img` and `svg`, and its spans.
     void ordinary_content(NodeIndex element, const Resolved& own, std::string_view display, bool preserve,
                           ParsedNode& node);
+    // Keeps the options of a select that shows `content` in its attributes.
+    void keep_options(NodeIndex element, const ParsedContent& content, Attributes& attributes) const;
     // The display keyword of an element from its resolved values.
     std::string display(NodeIndex element, const Resolved& values) const;
 

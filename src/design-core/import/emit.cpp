@@ -203,6 +203,18 @@ Style emit(std::string_view tag, const PropertyValues& values, bool page_import)
     return style;
 }
 
+void order_extras(Style& style) {
+    constexpr std::size_t OTHER = std::numeric_limits<std::size_t>::max();
+    const auto rank = [&](const std::string& name) {
+        auto l = longhand_of(name);
+        return l ? static_cast<std::size_t>(*l) : OTHER;
+    };
+    std::stable_sort(style.extras.begin(), style.extras.end(), [&](const auto& a, const auto& b) {
+        const std::size_t ra = rank(a.first), rb = rank(b.first);
+        return ra != rb ? ra < rb : a.first < b.first;
+    });
+}
+
 Style emit_linked(std::string_view tag, const Resolved& resolved, bool page_import) {
     Style style = emit(tag, resolved.props, page_import);
     // By name, so that the style lists its links in the same order on every run.

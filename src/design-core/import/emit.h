@@ -25,6 +25,10 @@ bool equal_values(std::string_view property, std::string_view a, std::string_vie
 // A new style for an element of `tag` (lower case) with the resolved `values`.
 Style emit(std::string_view tag, const PropertyValues& values, bool page_import);
 
+// The style's extras in the order `emit` gives them (by longhand order for a longhand's unparsed value,
+// else by name): a style the import adds to after emitting reads back from its written form as itself.
+void order_extras(Style& style);
+
 // `emit` of the resolution's values, with its token links kept where the written text is the resolved
 // value.
 Style emit_linked(std::string_view tag, const Resolved& resolved, bool page_import);

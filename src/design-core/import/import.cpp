@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <utility>
 
+#include "design-core/html/writer.h"
 #include "design-core/import/adjust.h"
 #include "design-core/import/cascade.h"
 #include "design-core/import/convert.h"
+#include "design-core/import/emit.h"
 #include "design-core/import/html_parser.h"
 #include "design-core/import/page_frame.h"
 #include "design-core/import/property_defaults.h"
@@ -107,6 +109,89 @@ Attributes attributes_of(const DNode& node) {
     return out;
 }
 
+constexpr std::string_view OBJECT_REPLACEMENT = "\xEF\xBF\xBC";
+
+// The body's children inserted into a block container. Content that holds text of its own is a run, as
+// on a page; a stretch of inline elements with nothing but white space between them is the text's own
+// elements, each a layer.
+std::vector<ParsedNode> fragment_nodes(Converter& converter, NodeIndex body, const Resolved& own, bool preserve) {
+    const Dom& dom = converter.dom();
+    std::vector<ParsedNode> list;
+    TextRun run;
+    bool run_has_text = false;
+    std::vector<NodeIndex> elements;
+    const auto append = [&](std::vector<ParsedNode> nodes) {
+        for (ParsedNode& n : nodes) list.push_back(std::move(n));
+    };
+    const auto flush = [&] {
+        if (!run_has_text && !elements.empty()) {
+            for (NodeIndex element : elements) append(converter.element(element, own.inherit, false, preserve));
+        } else {
+            append(run.into_layers(preserve));
+        }
+        run = TextRun();
+        run_has_text = false;
+        elements.clear();
+    };
+    for (NodeIndex child : dom[body].children) {
+        if (dom[child].is_text()) {
+            run.push_text(dom[child].text, preserve);
+            run_has_text = run_has_text || !trim_white_space(dom[child].text.view()).empty();
+        } else if (converter.inline_level(child, own.inherit)) {
+            converter.inline_into(child, own.inherit, preserve, run);
+            elements.push_back(child);
+        } else {
+            flush();
+            append(converter.element(child, own.inherit, false, preserve));
+        }
+    }
+    flush();
+    return list;
+}
+
+std::size_t placeholders(const std::string& text) {
+    std::size_t k = 0;
+    for (std::size_t at = text.find(OBJECT_REPLACEMENT); at != std::string::npos;
+         at = text.find(OBJECT_REPLACEMENT, at + OBJECT_REPLACEMENT.size()))
+        ++k;
+    return k;
+}
+
+// A top-level run becomes a paragraph. One that holds inline objects, which follow it as the writer
+// reads them (inline-level siblings, one per placeholder), becomes a paragraph holding the run and them.
+std::vector<ParsedNode> paragraphs(std::vector<ParsedNode> nodes) {
+    std::vector<ParsedNode> out;
+    out.reserve(nodes.size());
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        ParsedNode& node = nodes[i];
+        if (!node.tag.empty()) {
+            out.push_back(std::move(node));
+            continue;
+        }
+        const auto* text = std::get_if<ParsedContent::Text>(&node.content.payload);
+        const std::size_t k = text ? placeholders(text->text) : 0;
+        std::size_t objects = 0;
+        while (objects < k && i + 1 + objects < nodes.size()) {
+            const ParsedNode& next = nodes[i + 1 + objects];
+            if (next.tag.empty() || !html::inline_level_display(next.style, next.tag)) break;
+            ++objects;
+        }
+        if (objects == 0) {
+            node.tag = "p";
+            out.push_back(std::move(node));
+            continue;
+        }
+        ParsedNode paragraph = ParsedNode::frame("p");
+        std::vector<ParsedNode> held;
+        held.push_back(std::move(node));
+        for (std::size_t j = 1; j <= objects; ++j) held.push_back(std::move(nodes[i + j]));
+        paragraph.content.payload = ParsedContent::Children{std::move(held)};
+        out.push_back(std::move(paragraph));
+        i += objects;
+    }
+    return out;
+}
+
 }  // namespace
 
 std::vector<ParsedNode> Imported::for_canvas_as(bool single_fixed_width) && {
@@ -147,8 +232,14 @@ Imported import(std::string_view html, const ImportOptions& options) {
     *cascade.theme.borrow_mut() = resolved_theme(out.theme, *root->inherit.custom);
     // The body's children.
     const std::shared_ptr<const Resolved> body = converter.resolve(doc.body, std::nullopt, root->inherit);
-    out.nodes = converter.children(doc.body, *body, display_of("body", body->props, options.page_import),
-                                   white_space_preserves(body->props));
+    const bool preserve = white_space_preserves(body->props);
+    switch (options.insertion) {
+        case Insertion::None:
+            out.nodes = converter.children(doc.body, *body, display_of("body", body->props, options.page_import), preserve);
+            break;
+        case Insertion::Flow: out.nodes = fragment_nodes(converter, doc.body, *body, preserve); break;
+        case Insertion::Items: out.nodes = converter.children(doc.body, *body, "flex", preserve); break;
+    }
     // The root style.
     const InheritedList inherited = inherited_list(body->props, root->props, options.page_import,
                                                    dark_page(root->props, body->props, options.media.dark));
@@ -161,11 +252,12 @@ Imported import(std::string_view html, const ImportOptions& options) {
     }
     // The top-level nodes carry the page's inherited text properties.
     const Declarations root_declarations = root_style.declarations();
+    out.nodes = paragraphs(std::move(out.nodes));
     for (ParsedNode& node : out.nodes) {
         for (const auto& [property, value] : root_declarations) {
             if (!node.style.get(property)) node.style.set(property, value);
         }
-        if (node.tag.empty()) node.tag = "p";
+        order_extras(node.style);
         if (!options.page_import) strip_preflight_tree(node);
     }
     return out;

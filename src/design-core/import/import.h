@@ -3,6 +3,7 @@
 // the page's design tokens as a theme, its web-font declarations and its title. Every HTML road comes
 // through here: pasted and inserted HTML, the stored form of a design, imported files and captured pages.
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,6 +17,13 @@
 
 namespace design_core::import {
 
+// Where an insertion puts the text's top-level nodes.
+enum class Insertion : std::uint8_t {
+    None,   // no insertion: the body's children as a page lays them out
+    Flow,   // into a block container: the text's own top-level elements stay layers of their own
+    Items,  // into a flex or grid container: every top-level child is one of its items (css-display-3 §2.7)
+};
+
 struct ImportOptions {
     std::shared_ptr<Loader> loader;  // linked and @import sheets; none loads nothing
     MediaEnv media;
@@ -24,6 +32,7 @@ struct ImportOptions {
     bool page_import = false;
     bool fit_content = false;           // the page frame drops the body's margins and the viewport height
     bool keep_authored_inline = false;  // author-declared inline blocks stay inline objects
+    Insertion insertion = Insertion::None;
 };
 
 struct Imported {

@@ -215,6 +215,7 @@ ParsedNode page_node(PageInput in) {
         children.push_back(std::move(inner));
         out.content.payload = ParsedContent::Children{std::move(children)};
     }
+    order_extras(frame);
     out.style = std::move(frame);
     return out;
 }

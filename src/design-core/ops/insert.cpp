@@ -6,6 +6,7 @@
 
 #include "design-core/components/components.h"
 #include "design-core/components/guards.h"
+#include "design-core/compute/ua_style.h"
 #include "design-core/css/value.h"
 #include "design-core/html/parse.h"
 #include "design-core/ops/geometry.h"
@@ -52,6 +53,18 @@ std::optional<OpError> refuse_cycle(Document& doc, std::span<const NodeId> inser
     if (!refusal) return std::nullopt;
     for (NodeId id : inserted) doc.remove(id);
     return OpError(std::move(*refusal));
+}
+
+// What the inserted nodes become inside the container they go into: the target itself, or its parent
+// when they go beside it; canvas roots are blocks.
+import::Insertion insertion_into(const Document& doc, std::optional<NodeId> target, InsertMode mode) {
+    const Node* node = target ? doc.get(*target) : nullptr;
+    if (node && mode != InsertMode::Append && mode != InsertMode::Prepend) node = node->parent ? doc.get(*node->parent) : nullptr;
+    if (!node) return import::Insertion::Flow;
+    const Display* display = node->style.display() ? node->style.display() : ua_style(node->tag).display();
+    const bool items = display && (*display == Display::Flex || *display == Display::Grid ||
+                                   *display == Display::InlineFlex || *display == Display::InlineGrid);
+    return items ? import::Insertion::Items : import::Insertion::Flow;
 }
 
 }  // namespace
@@ -145,7 +158,7 @@ OpResult<std::vector<NodeId>> insert_html(Document& doc, std::optional<NodeId> t
         return err(
             OpError("the HTML has more than " + bound + " elements; insert it in parts of at most " + bound));
     }
-    auto [nodes, theme] = html::parse_html_in(html, doc.theme());
+    auto [nodes, theme] = html::parse_html_in(html, doc.theme(), insertion_into(doc, target, mode));
     return insert_themed(doc, target, mode, nodes, theme, at);
 }
 

@@ -20,6 +20,8 @@
 #include "design-core/html/shader_runtime.h"
 #include "design-core/html/standalone.h"
 #include "design-core/html/writer.h"
+#include "design-core/import/convert.h"
+#include "design-core/import/html_parser.h"
 #include "design-core/react/classes.h"
 
 namespace design_core::react {
@@ -224,6 +226,20 @@ bool is_white_space_only(std::string_view text) {
     return true;
 }
 
+// The value of the option a select's markup marks selected (its value attribute, else its text, as
+// HTML Standard §4.10.10 gives an option's value); nothing when none is marked.
+std::optional<std::string> chosen_value(std::string_view inner) {
+    const import::HtmlParser parsed = import::HtmlParser::parse(inner);
+    const import::Dom& dom = parsed.dom;
+    for (import::NodeIndex at : import::descendants(dom, 0)) {
+        const import::El option(dom, at);
+        if (dom[at].tag != "option" || !option.attr("selected")) continue;
+        if (auto value = option.attr("value")) return std::string(*value);
+        return std::string(trim_ws(import::text_of(dom, at)));
+    }
+    return std::nullopt;
+}
+
 class JsxWriter {
   public:
     explicit JsxWriter(std::string_view html) : in_(html) {}
@@ -326,7 +342,15 @@ class JsxWriter {
             for (const auto& [prop, value] : shader->props) out_ += " " + shader_prop(prop, value);
         }
         for (const auto& [attr, value] : attributes) {
+            // React chooses a select's option by the select's defaultValue, never by `selected`.
+            if (!in_svg && tag == "option" && ascii_lower(attr) == "selected") continue;
             if (std::optional<std::string> prop = attribute_prop(tag, in_svg, attr, value)) out_ += " " + *prop;
+        }
+        if (!in_svg && tag == "select" && !is_void) {
+            const bool has_value = std::any_of(attributes.begin(), attributes.end(),
+                                               [](const auto& a) { return ascii_lower(a.first) == "value"; });
+            if (auto chosen = chosen_value(in_.substr(pos_, find_closing(pos_, "select") - pos_)); chosen && !has_value)
+                out_ += " defaultValue=" + jsx_string(*chosen);
         }
         if (tag == "textarea" && !is_void) {
             // React takes a textarea's text as its defaultValue, not as children. The HTML parser drops
