@@ -8,9 +8,11 @@
 #include <fstream>
 #include <functional>
 
+#include "app/capture/capture.h"
 #include "app/file/import.h"
 #include "app/file/read.h"
 #include "support/command_output.h"
+#include "support/loopback_server.h"
 #include "support/scratch_dir.h"
 
 namespace fs = std::filesystem;
@@ -49,12 +51,9 @@ std::string utf16(std::u16string_view units, bool big_endian) {
     return out;
 }
 
-}  // namespace
-
-TEST(PageEncodingsOracle, OpenedTextIsChromiumsInnerText) {
-    if (!std::getenv("OLVIK_ORACLE")) GTEST_SKIP() << "oracle test: set OLVIK_ORACLE=1";
-    const fs::path dir = olvik::testing::scratch_dir("page-encodings-oracle");
-    const std::vector<Page> pages = {
+// One page per encoding and way of declaring it, with the paragraph "t".
+std::vector<Page> encoding_pages() {
+    return {
         {"utf-8",
          "<!doctype html><p id=t>caf\xC3\xA9 \xE2\x80\x9Cquoted\xE2\x80\x9D \xE6\x97\xA5\xE6\x9C\xAC</p>",
          {}},
@@ -87,6 +86,22 @@ TEST(PageEncodingsOracle, OpenedTextIsChromiumsInnerText) {
         {"lying-meta", "<!doctype html><meta charset=\"windows-1252\"><p id=t>caf\xC3\xA9</p>",
          "caf\xC3\xA9"},
     };
+}
+
+// The text of element "t" among the roots.
+std::optional<std::string> text_among(const std::vector<design_core::ParsedNode>& roots) {
+    std::optional<std::string> text;
+    for (const auto& root : roots)
+        if (!text) text = text_of(root, "t");
+    return text;
+}
+
+}  // namespace
+
+TEST(PageEncodingsOracle, OpenedTextIsChromiumsInnerText) {
+    if (!std::getenv("OLVIK_ORACLE")) GTEST_SKIP() << "oracle test: set OLVIK_ORACLE=1";
+    const fs::path dir = olvik::testing::scratch_dir("page-encodings-oracle");
+    const std::vector<Page> pages = encoding_pages();
     nlohmann::json input = nlohmann::json::array();
     std::vector<std::string> ours;
     for (const Page& page : pages) {
@@ -98,9 +113,7 @@ TEST(PageEncodingsOracle, OpenedTextIsChromiumsInnerText) {
         const auto& html = std::get<olvik::file::Contents::Html>(read.value().value).text;
         olvik::file::PageImport imported =
             olvik::file::import_page(html, dir.string(), olvik::file::PagePlacement::Page, false);
-        std::optional<std::string> text;
-        for (const auto& root : imported.nodes)
-            if (!text) text = text_of(root, "t");
+        std::optional<std::string> text = text_among(imported.nodes);
         ASSERT_TRUE(text) << page.name;
         ours.push_back(*text);
     }
@@ -119,5 +132,45 @@ TEST(PageEncodingsOracle, OpenedTextIsChromiumsInnerText) {
         }
         EXPECT_EQ(ours[i], theirs[i].get<std::string>()) << pages[i].name;
     }
+    fs::remove_all(dir);
+}
+
+
+// The same pages served on loopback and captured read as the file road reads them; a page declared only
+// by its answer's Content-Type reads as Chromium reads it from the same server.
+TEST(PageEncodingsOracle, CapturedTextIsTheOpenedText) {
+    if (!std::getenv("OLVIK_ORACLE")) GTEST_SKIP() << "oracle test: set OLVIK_ORACLE=1";
+    const fs::path dir = olvik::testing::scratch_dir("page-encodings-capture");
+    olvik::testing::LoopbackServer server(dir);
+    for (const Page& page : encoding_pages()) {
+        const fs::path file = dir / (page.name + ".html");
+        std::ofstream(file, std::ios::binary) << page.bytes;
+        auto read = olvik::file::read(file.string(), false);
+        ASSERT_TRUE(read.ok()) << page.name << ": " << read.error();
+        const auto& html = std::get<olvik::file::Contents::Html>(read.value().value).text;
+        const std::optional<std::string> opened =
+            text_among(olvik::file::import_page(html, dir.string(), olvik::file::PagePlacement::Page, false).nodes);
+        server.serve("/" + page.name + ".html", page.bytes);
+        auto captured = olvik::capture::fetch(server.base() + "/" + page.name + ".html", {});
+        ASSERT_TRUE(captured.ok()) << page.name << ": " << captured.error();
+        EXPECT_EQ(text_among(captured.value().nodes), opened) << page.name;
+    }
+    // Shift_JIS named by the answer alone; the bytes name nothing, and as windows-1252 they read otherwise.
+    const std::string japanese = "<!doctype html><p id=t>\x93\xFA\x96\x7B\x8C\xEA\x82\xCC\x83\x65\x83\x4C\x83\x58\x83\x67</p>";
+    server.serve("/sjis.html", japanese);
+    server.serve("/sjis.html.type", "text/html; charset=Shift_JIS");
+    const std::string address = server.base() + "/sjis.html";
+    auto captured = olvik::capture::fetch(address, {});
+    ASSERT_TRUE(captured.ok()) << captured.error();
+    const std::optional<std::string> ours = text_among(captured.value().nodes);
+    ASSERT_TRUE(ours);
+    std::ofstream(dir / "input.json") << nlohmann::json::array({{{"url", address}, {"id", "t"}}}).dump();
+    const std::string output = olvik::testing::output_of(
+        "node '" OLVIK_APP_ORACLES "/chromium_inner_text.mjs' '" + (dir / "input.json").string() + "'");
+    ASSERT_FALSE(output.empty()) << "node, playwright-core and /usr/bin/chromium are needed";
+    const nlohmann::json theirs = nlohmann::json::parse(output);
+    ASSERT_EQ(theirs.size(), 1u);
+    EXPECT_EQ(*ours, theirs[0].get<std::string>());
+    EXPECT_EQ(*ours, "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE\xE3\x83\x86\xE3\x82\xAD\xE3\x82\xB9\xE3\x83\x88");
     fs::remove_all(dir);
 }

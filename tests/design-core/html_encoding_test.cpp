@@ -2,7 +2,9 @@
 // legacy encodings, and the order in which a page's encoding is chosen.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "design-core/html/encoding.h"
@@ -177,6 +179,43 @@ TEST(HtmlEncoding, ChoosingThePagesEncoding) {
         EXPECT_EQ(page.text, c.text) << c.name;
         EXPECT_EQ(page.encoding, c.encoding) << c.name;
     }
+}
+
+TEST(HtmlEncoding, TheTransportLayersEncoding) {
+    struct Case {
+        std::string_view name;
+        std::optional<std::string_view> transport;
+        std::string bytes;
+        std::string_view text;
+        std::string_view encoding;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"over the meta", "Shift_JIS", "<meta charset=windows-1252>\x93\xFA", "<meta charset=windows-1252>\u65E5",
+              "Shift_JIS"},
+             {"over valid UTF-8", "windows-1252", "caf\xC3\xA9", "caf\u00C3\u00A9", "windows-1252"},
+             {"under the BOM", "windows-1252", "\xEF\xBB\xBF\xC3\xA9", "\u00E9", "UTF-8"},
+             {"a label of no encoding: as without one", "x-unknown", "<meta charset=koi8-r>\xF0", "<meta charset=koi8-r>\u041F",
+              "KOI8-R"},
+             {"none", std::nullopt, "caf\xE9", "caf\u00E9", "windows-1252"},
+         }) {
+        const DecodedPage page = decode_page(bytes_of(c.bytes), c.transport);
+        EXPECT_EQ(page.text, c.text) << c.name;
+        EXPECT_EQ(page.encoding, c.encoding) << c.name;
+    }
+}
+
+TEST(HtmlEncoding, ContentTypeCharset) {
+    const std::vector<std::pair<std::string_view, std::optional<std::string_view>>> cases = {
+        {"text/html; charset=Shift_JIS", "Shift_JIS"},
+        {"text/html;charset=\"windows-1251\"", "windows-1251"},
+        {"text/html; q=1; CHARSET=latin1 ", "windows-1252"},
+        {"text/html; name=\"a;charset=koi8-r\"; charset=utf-8", "UTF-8"},
+        {"text/html; charset=nonsense", std::nullopt},
+        {"text/html", std::nullopt},
+        {"text/html; charset", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& [header, encoding] : cases) EXPECT_EQ(content_type_encoding(header), encoding) << header;
 }
 
 TEST(HtmlEncoding, BinaryBytes) {

@@ -11,6 +11,7 @@
 #include "app/net/webfonts.h"
 #include "design-core/css/quote.h"
 #include "design-core/css/value.h"
+#include "design-core/html/encoding.h"
 #include "design-core/import/import.h"
 #include "design-core/import/urls.h"
 
@@ -250,7 +251,8 @@ design_core::Result<Capture, std::string> fetch(std::string_view url, const Capt
     std::string page_url = std::move(page->url);
     if (page_url.empty()) page_url = url.starts_with("//") ? "https:" + std::string(url) : std::string(url);
 
-    // And 3. Read as UTF-8 and imported as a whole page under the browser's default sheet.
+    // And 3. Decoded as a browser decodes it, the answer's charset first, and imported as a whole page
+    // under the browser's default sheet.
     design_core::import::ImportOptions import_options;
     import_options.loader = std::make_shared<WebLoader>(page_url, deadline);
     import_options.media.width = options.width;
@@ -259,7 +261,10 @@ design_core::Result<Capture, std::string> fetch(std::string_view url, const Capt
     import_options.media.dark = options.dark;
     import_options.page_import = true;
     design_core::import::Imported imported =
-        design_core::import::import(utf8_text(page->body), import_options);
+        design_core::import::import(
+            design_core::html::decode_page(page->body, design_core::html::content_type_encoding(page->content_type))
+                .text,
+            import_options);
 
     // Font sources made absolute.
     for (auto& rule : imported.font_faces) {

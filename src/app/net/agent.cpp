@@ -207,14 +207,17 @@ Result<Reply, std::string> Agent::send(const Request& request) const {
     std::string final_url = effective != nullptr ? effective : request.url;
     if (transfer.stopped_at_status ||
         (code == CURLE_OK && request.body_only_on_success && !is_success(status))) {
-        return Reply{static_cast<std::uint16_t>(status), {}, std::move(final_url)};
+        return Reply{static_cast<std::uint16_t>(status), {}, std::move(final_url), {}};
     }
     if (transfer.over_limit || code == CURLE_FILESIZE_EXCEEDED)
         return design_core::err(too_large(settings_.body_limit));
     if (code != CURLE_OK) {
         return design_core::err(std::string(error[0] != '\0' ? error : curl_easy_strerror(code)));
     }
-    return Reply{static_cast<std::uint16_t>(status), std::move(transfer.body), std::move(final_url)};
+    const char* content_type = nullptr;
+    curl_easy_getinfo(handle, CURLINFO_CONTENT_TYPE, &content_type);
+    return Reply{static_cast<std::uint16_t>(status), std::move(transfer.body), std::move(final_url),
+                 content_type != nullptr ? content_type : ""};
 }
 
 const Agent& agent() {

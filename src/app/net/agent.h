@@ -67,6 +67,8 @@ struct Reply {
     std::uint16_t status = 0;
     Bytes body;
     std::string url;  // the address the answer finally came from, after redirects
+    // The answer's Content-Type header as sent (the last one after redirects); empty without one.
+    std::string content_type;
 };
 
 class Agent {

@@ -81,7 +81,7 @@ Result<Located, std::string> get_as_located(std::string_view url, const std::opt
         return design_core::err(resolved + ": HTTP " + std::to_string(sent->status) + " " +
                                 std::string(reason_phrase(sent->status)));
     }
-    return Located{std::move(sent->body), std::move(sent->url)};
+    return Located{std::move(sent->body), std::move(sent->url), std::move(sent->content_type)};
 }
 
 std::string_view reason_phrase(std::uint16_t status) {

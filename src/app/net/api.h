@@ -47,6 +47,7 @@ Result<Bytes, std::string> get_as(std::string_view url,
 struct Located {
     Bytes body;
     std::string url;
+    std::string content_type;  // the answer's Content-Type header; empty without one
 };
 
 // `get_as`, keeping the final address.

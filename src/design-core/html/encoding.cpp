@@ -5,6 +5,7 @@
 #include <unicode/utf8.h>
 
 #include <algorithm>
+#include <cctype>
 #include <array>
 #include <map>
 #include <memory>
@@ -498,6 +499,10 @@ std::string decode(std::span<const std::uint8_t> bytes, std::string_view encodin
 }
 
 DecodedPage decode_page(std::span<const std::uint8_t> bytes) {
+    return decode_page(bytes, std::nullopt);
+}
+
+DecodedPage decode_page(std::span<const std::uint8_t> bytes, std::optional<std::string_view> transport) {
     // WHATWG Encoding §6, BOM sniff.
     if (bytes.size() >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF)
         return {decode(bytes.subspan(3), "UTF-8"), "UTF-8"};
@@ -505,6 +510,11 @@ DecodedPage decode_page(std::span<const std::uint8_t> bytes) {
         return {decode(bytes.subspan(2), "UTF-16BE"), "UTF-16BE"};
     if (bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE)
         return {decode(bytes.subspan(2), "UTF-16LE"), "UTF-16LE"};
+    // WHATWG HTML §13.2.3.1 step 3: the transport layer's encoding, with certainty.
+    if (transport) {
+        if (std::optional<std::string_view> encoding = encoding_for_label(*transport))
+            return {decode(bytes, *encoding), *encoding};
+    }
     // AD-HOC: bytes that are valid UTF-8 are read as UTF-8 before any `<meta>` is consulted. A page whose
     // `<meta>` names another encoding but whose bytes are valid UTF-8 was nearly always re-saved as UTF-8
     // by an editor that left the declaration behind; a browser would show it garbled.
@@ -513,6 +523,42 @@ DecodedPage decode_page(std::span<const std::uint8_t> bytes) {
     // WHATWG HTML §13.2.3.1, steps 5 (prescan) and 9 (the default for an unknown locale).
     const std::string_view encoding = prescan_encoding(bytes).value_or("windows-1252");
     return {decode(bytes, encoding), encoding};
+}
+
+std::optional<std::string_view> content_type_encoding(std::string_view content_type) {
+    // The parameters after the essence, each "name=value" up to the next ";" (a quoted value may hold
+    // one); the first charset one counts.
+    const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    std::size_t at = content_type.find(';');
+    while (at != std::string_view::npos) {
+        ++at;
+        while (at < content_type.size() && space(content_type[at])) ++at;
+        const std::size_t equals = content_type.find_first_of("=;", at);
+        if (equals == std::string_view::npos) return std::nullopt;
+        if (content_type[equals] == ';') {
+            at = equals;
+            continue;
+        }
+        std::string name(content_type.substr(at, equals - at));
+        for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        std::string_view value;
+        std::size_t end = equals + 1;
+        if (end < content_type.size() && content_type[end] == '"') {
+            const std::size_t close = content_type.find('"', end + 1);
+            value = content_type.substr(end + 1, close == std::string_view::npos ? std::string_view::npos
+                                                                                 : close - end - 1);
+            end = close == std::string_view::npos ? content_type.size() : close + 1;
+            end = content_type.find(';', end);
+        } else {
+            end = content_type.find(';', equals + 1);
+            value = content_type.substr(equals + 1, end == std::string_view::npos ? std::string_view::npos
+                                                                                   : end - equals - 1);
+            while (!value.empty() && space(value.back())) value.remove_suffix(1);
+        }
+        if (name == "charset") return encoding_for_label(value);
+        at = end;
+    }
+    return std::nullopt;
 }
 
 }  // namespace design_core::html

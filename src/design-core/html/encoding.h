@@ -34,6 +34,16 @@ struct DecodedPage {
 // encoding `prescan_encoding` finds, else windows-1252. Bytes the encoding does not map become U+FFFD.
 DecodedPage decode_page(std::span<const std::uint8_t> bytes);
 
+// As `decode_page` for bytes that came with a transport-layer encoding (WHATWG HTML §13.2.3.1 step 3):
+// after a byte order mark, the encoding `transport` names, when it names one, comes before anything the
+// bytes say.
+DecodedPage decode_page(std::span<const std::uint8_t> bytes, std::optional<std::string_view> transport);
+
+// The encoding the charset parameter of a Content-Type header value names (WHATWG Fetch "extract a MIME
+// type", the parameter quoted or not, its name in any case); none when there is no such parameter or it
+// names no encoding.
+std::optional<std::string_view> content_type_encoding(std::string_view content_type);
+
 // The bytes decoded from one encoding (a canonical name of `encoding_for_label`) to UTF-8, without
 // looking for a byte order mark; bytes it does not map become U+FFFD.
 std::string decode(std::span<const std::uint8_t> bytes, std::string_view encoding);

@@ -2,7 +2,8 @@
 // encoding is determined from its bytes as a browser determines it.
 //
 // Usage: node chromium_inner_text.mjs <input.json>
-// input.json: [{"file": absolute path of the page, "id": element id}, ...]
+// input.json: [{"file": absolute path of the page, "id": element id}, ...]; an item may give "url", a
+// loopback (127.0.0.1) address, in place of "file", so that the answer's Content-Type takes part.
 // Output on stdout: the innerText of each page's element, in order, as a JSON array of strings.
 import { readFileSync } from 'node:fs';
 import { pathToFileURL } from 'node:url';
@@ -15,10 +16,11 @@ const browser = await chromium.launch({
     '--disable-component-update', '--disable-sync', '--no-first-run'],
 });
 const page = await browser.newPage({ viewport: { width: 1440, height: 900 } });
-await page.route('**/*', (route) => (route.request().url().startsWith('file:') ? route.continue() : route.abort()));
+const allowed = (url) => url.startsWith('file:') || url.startsWith('http://127.0.0.1:');
+await page.route('**/*', (route) => (allowed(route.request().url()) ? route.continue() : route.abort()));
 const out = [];
 for (const p of pages) {
-  await page.goto(pathToFileURL(p.file).href, { waitUntil: 'load' });
+  await page.goto(p.url || pathToFileURL(p.file).href, { waitUntil: 'load' });
   out.push(await page.evaluate((id) => document.getElementById(id).innerText, p.id));
 }
 await browser.close();

@@ -2,7 +2,8 @@
 """A loopback HTTP server for tests: serves the files under ROOT by their paths (the query left out),
 404 for anything else, and appends each request's path and User-Agent, tab-separated, to LOG.
 A path with no file of its own but a file of its name plus ".302" is redirected (302) to the address
-that file holds. Prints its port on the first line of standard output.
+that file holds. A file with a sibling of its name plus ".type" is sent with that file's text as its
+Content-Type. Prints its port on the first line of standard output.
 
   http_log_server.py ROOT LOG
 """
@@ -33,6 +34,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         body = open(local, "rb").read()
         self.send_response(200)
         self.send_header("Content-Length", str(len(body)))
+        if os.path.isfile(local + ".type"):
+            self.send_header("Content-Type", open(local + ".type").read().strip())
         self.end_headers()
         self.wfile.write(body)
 
