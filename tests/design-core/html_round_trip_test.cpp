@@ -102,7 +102,9 @@ void expect_round_trip(const Document& doc, const std::string& what, bool first_
     const std::string twice = save(back);
     const std::string thrice = save(fixture::read_stored(twice));
     EXPECT_EQ(twice, thrice) << what;
-    if (first_save_is_fixed) EXPECT_EQ(once, twice) << what;
+    if (first_save_is_fixed) {
+        EXPECT_EQ(once, twice) << what;
+    }
     if (!same_layers) return;
     EXPECT_EQ(outline(back), outline(doc)) << what;
     expect_same_boxes(doc, back, what);
