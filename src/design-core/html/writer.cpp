@@ -9,6 +9,7 @@
 #include "design-core/compute/ua_style.h"
 #include "design-core/css/value.h"
 #include "design-core/document/parsed_node.h"
+#include "design-core/html/script_free.h"
 #include "design-core/html/shader_runtime.h"
 #include "design-core/html/vector_markup.h"
 #include "design-core/import/options.h"
@@ -117,7 +118,8 @@ void span_start(std::string& out, const Span& span) {
     out.push_back('<');
     out.append(span.tag);
     if (const Display* d = span.style.display(); d && *d != Display::Inline) out.append(" data-inline");
-    for (const auto& [name, value] : span.attributes) write_attr(out, name, value, false);
+    for (const auto& [name, value] : span.attributes)
+        if (!bears_script(span.tag, name, value)) write_attr(out, name, value, false);
     const std::string css = span.style.to_css();
     if (!css.empty()) write_attr(out, "style", css, false);
     out.push_back('>');
@@ -355,7 +357,8 @@ void write_node(const Document& doc, NodeId id, HtmlFlags flags, std::size_t dep
     if (node->hidden && !flags.skip_hidden) write_attr(out, "data-hidden", "", true);
     if (node->locked) write_attr(out, "data-locked", "", true);
     for (const auto& [name, value] : extra_attributes) write_attr(out, name, value, true);
-    if (const std::string* src = node->content.image_src()) write_attr(out, "src", *src, false);
+    if (const std::string* src = node->content.image_src(); src && !bears_script(node->tag, "src", *src))
+        write_attr(out, "src", *src, false);
 
     // The value an input shows.
     const bool input_text = node->tag == "input" && text;
@@ -378,6 +381,8 @@ void write_node(const Document& doc, NodeId id, HtmlFlags flags, std::size_t dep
         // data-canvas-x would otherwise follow the page writer's and come back beside it.
         if (written_before(name)) continue;
         if (select_options && name == import::OPTIONS_ATTRIBUTE) continue;
+        // A design file made elsewhere may hold what the import leaves out: it is not written either.
+        if (bears_script(node->tag, name, value)) continue;
         if (input_text && name == "value" && !(type && *type == "password")) {
             write_attr(out, name, *text, true);
             continue;
@@ -439,7 +444,7 @@ void write_node(const Document& doc, NodeId id, HtmlFlags flags, std::size_t dep
             run_with_objects(doc, id, *node, *text, flags, out);
         }
     } else if (const auto* svg_content = std::get_if<Content::Svg>(&node->content.payload)) {
-        out.append(vector_markup(svg_content->markup));
+        out.append(script_free_markup(vector_markup(svg_content->markup)));
     }
     // The end tag.
     out.append("</").append(node->tag).append(">").append(newline);

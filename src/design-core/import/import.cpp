@@ -9,6 +9,7 @@
 #include "design-core/import/convert.h"
 #include "design-core/import/emit.h"
 #include "design-core/import/html_parser.h"
+#include "design-core/html/script_free.h"
 #include "design-core/import/page_frame.h"
 #include "design-core/import/property_defaults.h"
 #include "design-core/import/sheets.h"
@@ -192,6 +193,22 @@ std::vector<ParsedNode> paragraphs(std::vector<ParsedNode> nodes) {
     return out;
 }
 
+// Leaves out of `node` and its descendants what would run script.
+void drop_script(ParsedNode& node, std::vector<std::string>& dropped) {
+    html::drop_script_attributes(node.tag, node.attributes, &dropped);
+    for (Span& span : node.spans) html::drop_script_attributes(span.tag, span.attributes, &dropped);
+    if (auto* image = std::get_if<ParsedContent::Image>(&node.content.payload)) {
+        if (html::bears_script(node.tag, "src", image->src)) {
+            dropped.push_back("`src` on <" + node.tag + ">");
+            image->src.clear();
+        }
+    } else if (auto* vector = std::get_if<ParsedContent::Vector>(&node.content.payload)) {
+        vector->markup = html::script_free_markup(vector->markup, &dropped);
+    } else if (auto* children = std::get_if<ParsedContent::Children>(&node.content.payload)) {
+        for (ParsedNode& child : children->nodes) drop_script(child, dropped);
+    }
+}
+
 }  // namespace
 
 std::vector<ParsedNode> Imported::for_canvas_as(bool single_fixed_width) && {
@@ -260,6 +277,13 @@ Imported import(std::string_view html, const ImportOptions& options) {
         order_extras(node.style);
         if (!options.page_import) strip_preflight_tree(node);
     }
+    // Nothing that runs script stays, whatever road the text came by.
+    std::vector<std::string> dropped;
+    if (out.page) drop_script(*out.page, dropped);
+    else
+        for (ParsedNode& node : out.nodes) drop_script(node, dropped);
+    for (std::string& what : dropped)
+        if (std::find(out.dropped.begin(), out.dropped.end(), what) == out.dropped.end()) out.dropped.push_back(std::move(what));
     return out;
 }
 

@@ -44,6 +44,9 @@ struct Imported {
     Theme theme;  // the tokens and modes the root element declares
     std::optional<std::string> title;
     bool is_document = false;  // the input was a whole document, not a fragment
+    // What was left out because it would run script in a browser (`html::drop_script_attributes`,
+    // `html::script_free_markup`), one text for each kind, in the order met.
+    std::vector<std::string> dropped;
 
     // What goes onto a canvas: the single top-level node when `single_fixed_width` allows it and that
     // node has a width in pixels, else the page frame when there is one, else the top-level nodes.

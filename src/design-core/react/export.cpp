@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "design-core/css/value.h"
+#include "design-core/html/script_free.h"
 #include "design-core/html/entities.h"
 #include "design-core/compute/text_extras.h"
 #include "design-core/html/shader_runtime.h"
@@ -344,6 +345,7 @@ class JsxWriter {
         for (const auto& [attr, value] : attributes) {
             // React chooses a select's option by the select's defaultValue, never by `selected`.
             if (!in_svg && tag == "option" && ascii_lower(attr) == "selected") continue;
+            if (html::bears_script(tag, attr, value)) continue;  // never written, whatever the markup held
             if (std::optional<std::string> prop = attribute_prop(tag, in_svg, attr, value)) out_ += " " + *prop;
         }
         if (!in_svg && tag == "select" && !is_void) {
