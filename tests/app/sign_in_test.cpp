@@ -129,6 +129,10 @@ TEST(SignInListener, AnswersWhatIsNotTheCallbackWith404AndWaitsOn) {
         {"the callback without its question mark", "GET /callback HTTP/1.1\r\n\r\n", 0ms},
         {"lower-case method", "get /callback?code=abc HTTP/1.1\r\n\r\n", 0ms},
         {"an idle client", "", 0ms},
+        // A page anywhere may point an image at the callback: without a code or an error it is no answer.
+        {"the callback with an empty query", "GET /callback? HTTP/1.1\r\n\r\n", 0ms},
+        {"the callback with an empty code", "GET /callback?code= HTTP/1.1\r\n\r\n", 0ms},
+        {"the callback with other keys", "GET /callback?errors=1&code&state=x HTTP/1.1\r\n\r\n", 0ms},
         {"a trickling client", "GET /callback?code=abc HTTP/1.1", 60ms},
     };
     for (const Case& c : cases) {
@@ -140,11 +144,11 @@ TEST(SignInListener, AnswersWhatIsNotTheCallbackWith404AndWaitsOn) {
             EXPECT_LT(std::chrono::steady_clock::now() - started, 1200ms) << "one deadline for the whole head";
     }
     EXPECT_EQ(waiting.result.wait_for(0ms), std::future_status::timeout) << "still waiting";
-    EXPECT_EQ(ask(waiting.port, "GET /callback? HTTP/1.1\r\n\r\n"),
-              page("200 OK", "The browser came back without a sign-in. Try again. Go back to Olvik to start again."));
+    EXPECT_EQ(ask(waiting.port, "GET /callback?error=access_denied HTTP/1.1\r\n\r\n"),
+              page("200 OK", "Signing in didn't work (access_denied). Try again. Go back to Olvik to start again."));
     auto result = waiting.result.get();
     ASSERT_FALSE(result.ok());
-    EXPECT_EQ(result.error(), "The browser came back without a sign-in. Try again.");
+    EXPECT_EQ(result.error(), "Signing in didn't work (access_denied). Try again.");
     EXPECT_EQ(connect_to(waiting.port), -1) << "the listener is closed";
 }
 
@@ -171,7 +175,7 @@ TEST(SignInListener, PythonsHttpClientReadsTheAnswers) {
     fs::remove(file);
     const auto answers = nlohmann::json::parse(printed, nullptr, false);
     ASSERT_TRUE(answers.is_array() && answers.size() == 2) << printed;
-    const std::string failure = "Signing in didn't work (%3Cb%3E). Try again. Go back to Olvik to start again.";
+    const std::string failure = "Signing in didn't work. Try again. Go back to Olvik to start again.";
     const struct {
         int status;
         const char* reason;
@@ -192,22 +196,27 @@ TEST(SignInListener, PythonsHttpClientReadsTheAnswers) {
 
 TEST(SignInListener, CallbacksWithoutAnExchange) {
     struct Case {
-        const char* target;
+        std::string target;
         std::string failure;
     };
     const Case cases[] = {
-        {"/callback?code=", "The browser came back without a sign-in. Try again."},
         {"/callback?code=abc&error=access_denied", "Signing in didn't work (access_denied). Try again."},
         {"/callback?error=cancelled&code=abc", "Signing in was cancelled."},
-        {"/callback?error=%3Cb%3E", "Signing in didn't work (%3Cb%3E). Try again."},
-        {"/callback?error=<&>", "Signing in didn't work (<). Try again."},
-        {"/callback?error=a<b&c&code=x", "Signing in didn't work (a<b). Try again."},
-        {"/callback?errors=1&code", "The browser came back without a sign-in. Try again."},
+        {"/callback?error=temporarily_unavailable", "Signing in didn't work (temporarily_unavailable). Try again."},
+        {"/callback?error=Rate-limit_9", "Signing in didn't work (Rate-limit_9). Try again."},
+        {"/callback?error=" + std::string(64, 'e'), "Signing in didn't work (" + std::string(64, 'e') + "). Try again."},
+        // Anything else is the calling page's own words: the failure is told without them.
+        {"/callback?error=" + std::string(65, 'e'), "Signing in didn't work. Try again."},
+        {"/callback?error=%3Cb%3E", "Signing in didn't work. Try again."},
+        {"/callback?error=<&>", "Signing in didn't work. Try again."},
+        {"/callback?error=a<b&c&code=x", "Signing in didn't work. Try again."},
+        {"/callback?error=Your+account+is+locked.+Call+0900", "Signing in didn't work. Try again."},
+        {"/callback?error=access.denied", "Signing in didn't work. Try again."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.target);
         Waiting waiting;
-        const std::string answer = ask(waiting.port, std::string("GET ") + c.target + " HTTP/1.1\r\n\r\n");
+        const std::string answer = ask(waiting.port, "GET " + c.target + " HTTP/1.1\r\n\r\n");
         EXPECT_EQ(answer, page("200 OK", c.failure + " Go back to Olvik to start again."));
         auto result = waiting.result.get();
         ASSERT_FALSE(result.ok());

@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <functional>
@@ -389,11 +390,25 @@ void answer_and_close(int connection, std::string_view status, std::string_view 
     ::close(connection);
 }
 
+// Whether an error value reads as an error code (letters, digits, "_" and "-", at most 64 of them) and
+// may be shown; any other text is the page's own words and is not.
+bool error_code(std::string_view value) {
+    if (value.empty() || value.size() > 64) return false;
+    return std::all_of(value.begin(), value.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+    });
+}
+
+// Whether a callback query is an answer to the sign-in at all: one with neither a code nor an error is
+// not, and the listener waits on.
+bool answers_sign_in(std::string_view query) { return param(query, "code") || param(query, "error"); }
+
 Result<Session> decide(std::string_view query, const SecretBytes& verifier) {
     const std::optional<std::string_view> code = param(query, "code");
     const std::optional<std::string_view> error = param(query, "error");
     if (error && *error == "cancelled") return err(std::string("Signing in was cancelled."));
-    if (error) return err("Signing in didn't work (" + std::string(*error) + "). Try again.");
+    if (error && error_code(*error)) return err("Signing in didn't work (" + std::string(*error) + "). Try again.");
+    if (error) return err(std::string("Signing in didn't work. Try again."));
     if (code) return exchange(*code, verifier);
     return err(std::string("The browser came back without a sign-in. Try again."));
 }
@@ -460,7 +475,7 @@ Result<Session> wait_for_browser(Listener listener, const SecretBytes& verifier,
             break;
         }
         const std::optional<std::string> query = read == Read::Head ? callback_query(head) : std::nullopt;
-        if (!query) {
+        if (!query || !answers_sign_in(*query)) {
             answer_and_close(connection, "404 Not Found", "Nothing here.");
             continue;
         }
