@@ -158,7 +158,6 @@ int main(int argc, char** argv) {
     // Text inside SVG pictures resolves generic families as browsers' SVG does.
     images::install_svg_font_config(&text::svg_fonts);
     start::Mode mode = start::select_mode(arguments);
-    if (std::holds_alternative<start::NothingToDo>(mode)) return 0;
     if (std::holds_alternative<start::ShowUsage>(mode)) {
         std::fwrite(start::usage.data(), 1, start::usage.size(), stdout);
         return 0;

@@ -35,12 +35,10 @@ Args parse(std::vector<std::string> arguments) {
 
 TEST(CommandLine, Modes) {
     using Arguments = std::vector<std::string>;
-    EXPECT_TRUE(std::holds_alternative<NothingToDo>(select_mode(Arguments{"--jsx-html"})));
-    EXPECT_TRUE(std::holds_alternative<NothingToDo>(select_mode(Arguments{"--jsx-html", "a.tsx"})));
-    auto convert = select_mode(Arguments{"--jsx-html", "a.tsx", "out.html", "more"});
+    auto convert = select_mode(Arguments{"--jsx-html", "a.tsx", "out.html"});
     ASSERT_TRUE(std::holds_alternative<ConvertJsx>(convert));
     EXPECT_EQ(std::get<ConvertJsx>(convert).output, "out.html");
-    auto bridge = select_mode(Arguments{"mcp-stdio", "+7331", "x"});
+    auto bridge = select_mode(Arguments{"mcp-stdio", "+7331"});
     ASSERT_TRUE(std::holds_alternative<StdioBridge>(bridge));
     EXPECT_EQ(std::get<StdioBridge>(bridge).port, "+7331");
     EXPECT_FALSE(std::get<StdioBridge>(select_mode(Arguments{"mcp-stdio"})).port);
@@ -63,27 +61,26 @@ TEST(CommandLine, Ports) {
              {"99999999999999999999", std::nullopt}}) {
         EXPECT_EQ(parse_port(text), port) << text;
     }
-    EXPECT_EQ(parse({"--port", "99999", "--port"}).port, 7331);
-    EXPECT_EQ(parse({"--port", "8000", "--port", "x"}).port, 8000);
+    EXPECT_EQ(parse({"--port", "+8000"}).port, 8000);
+    EXPECT_EQ(parse({"--port", "1", "--port", "65535"}).port, 65535);
 }
 
 TEST(CommandLine, RenderOptions) {
-    Args scaled = parse({"--render", "a.html", "out.png", "--scale", "2", "--scale", "big", "--boxes", "b.json"});
+    Args scaled = parse({"--render", "a.html", "out.png", "--scale", "3", "--scale", "2", "--boxes", "b.json"});
     ASSERT_TRUE(scaled.render);
-    EXPECT_EQ(scaled.render->scale, 1.0f);
+    EXPECT_EQ(scaled.render->scale, 2.0f);
     EXPECT_EQ(scaled.render->boxes, "b.json");
+    EXPECT_EQ(scaled.paths, std::vector<std::string>{"a.html"});
     EXPECT_EQ(parse({"--scale", "2.5e0", "--render", "a", "o"}).render->scale, 2.5f);
-    Args order = parse({"b.html", "--render", "a.html", "out.png"});
-    EXPECT_EQ(order.paths, (std::vector<std::string>{"b.html", "a.html"}));
+    for (const char* bound : {"0.1", "4", "4.0", "1e-1"}) EXPECT_TRUE(parse({"--render", "a", "o", "--scale", bound}).render) << bound;
     // Values are taken whatever they look like.
     EXPECT_EQ(parse({"--render", "--x", "--y"}).render->out, "--y");
     Args snapshot = parse({"--home", "--ui-snapshot", "a", "shot.png", "--hide-panels", "--tab", "2"});
     ASSERT_TRUE(snapshot.snapshot);
     EXPECT_TRUE(snapshot.snapshot->hide_panels);
     EXPECT_EQ(snapshot.snapshot->states, (std::vector<std::string>{"home", "tab:2"}));
-    EXPECT_FALSE(parse({"--hide-panels"}).snapshot);
-    EXPECT_EQ(parse({"--export", "x.html"}).export_html, "x.html");
-    EXPECT_FALSE(parse({"--export", "x.html", "--export"}).export_html);
+    EXPECT_EQ(parse({"--render", "a", "o", "--export", "x.html"}).export_html, "x.html");
+    EXPECT_EQ(parse({"--react", "c", "--render", "a", "o"}).react, "c");
 }
 
 // What the program cannot act on is refused before anything starts; a windowed run of such a line would
@@ -101,6 +98,45 @@ TEST(CommandLine, UsageErrors) {
              {{"--render", "a.html", "out.png", "--sclae", "2"}, "unknown option `--sclae`"},
              {{"a.olvik", "--jsx-html", "b", "c"}, "`--jsx-html` must be the first argument"},
              {{"a.html", "--version"}, "`--version` must be the first argument"},
+             // An option without its value.
+             {{"--port"}, "`--port` needs a value"},
+             {{"--render", "a", "o", "--scale"}, "`--scale` needs a value"},
+             {{"--render", "a", "o", "--boxes"}, "`--boxes` needs a value"},
+             {{"--render", "a", "o", "--select"}, "`--select` needs a value"},
+             {{"--render", "a", "o", "--export"}, "`--export` needs a value"},
+             {{"--render", "a", "o", "--react"}, "`--react` needs a value"},
+             {{"--ui-snapshot", "a", "o", "--tab"}, "`--tab` needs a value"},
+             // A value that does not parse or lies outside its range.
+             {{"--port", "abc"}, "`--port` takes a port from 1 to 65535, not `abc`"},
+             {{"--port", "99999"}, "`--port` takes a port from 1 to 65535, not `99999`"},
+             {{"--port", "-5"}, "`--port` takes a port from 1 to 65535, not `-5`"},
+             {{"--port", "0"}, "`--port` takes a port from 1 to 65535, not `0`"},
+             {{"--render", "a", "o", "--scale", "abc"}, "`--scale` takes a number from 0.1 to 4, not `abc`"},
+             {{"--render", "a", "o", "--scale", "nan"}, "`--scale` takes a number from 0.1 to 4, not `nan`"},
+             {{"--render", "a", "o", "--scale", "inf"}, "`--scale` takes a number from 0.1 to 4, not `inf`"},
+             {{"--render", "a", "o", "--scale", "-1"}, "`--scale` takes a number from 0.1 to 4, not `-1`"},
+             {{"--render", "a", "o", "--scale", "1e9"}, "`--scale` takes a number from 0.1 to 4, not `1e9`"},
+             {{"--render", "a", "o", "--scale", "0.09"}, "`--scale` takes a number from 0.1 to 4, not `0.09`"},
+             {{"--render", "a", "o", "--scale", "4.01"}, "`--scale` takes a number from 0.1 to 4, not `4.01`"},
+             {{"--render", "a", "o", "--scale", "2x"}, "`--scale` takes a number from 0.1 to 4, not `2x`"},
+             // An option of a run without a window given without it.
+             {{"--scale", "2"}, "`--scale` goes with `--render`"},
+             {{"a.html", "--boxes", "b.json"}, "`--boxes` goes with `--render`"},
+             {{"--export", "x.html"}, "`--export` goes with `--render`"},
+             {{"--ui-snapshot", "a", "o", "--react", "c"}, "`--react` goes with `--render`"},
+             {{"--hide-panels"}, "`--hide-panels` goes with `--ui-snapshot`"},
+             {{"--render", "a", "o", "--tab", "theme"}, "`--tab` goes with `--ui-snapshot`"},
+             {{"--home", "a.olvik"}, "`--home` goes with `--ui-snapshot`"},
+             {{"--select", "n3"}, "`--select` goes with `--render` or `--ui-snapshot`"},
+             {{"--render", "a", "o", "--ui-snapshot", "b", "p"}, "`--render` and `--ui-snapshot` do not go together"},
+             // A stray argument.
+             {{"--render", "a.html", "out.png", "extra"}, "unexpected argument `extra`"},
+             {{"b.html", "--render", "a.html", "out.png"}, "unexpected argument `b.html`"},
+             {{"--ui-snapshot", "a", "o", "x"}, "unexpected argument `x`"},
+             {{"--jsx-html"}, "`--jsx-html` needs a source and an output path"},
+             {{"--jsx-html", "App.tsx"}, "`--jsx-html` needs a source and an output path"},
+             {{"--jsx-html", "a.tsx", "out.html", "more"}, "unexpected argument `more`"},
+             {{"mcp-stdio", "7331", "x"}, "unexpected argument `x`"},
          }) {
         auto mode = select_mode(arguments);
         ASSERT_TRUE(std::holds_alternative<UsageError>(mode)) << arguments.back();
@@ -109,14 +145,16 @@ TEST(CommandLine, UsageErrors) {
     // A lone "-" and values that look like options are not options.
     EXPECT_EQ(parse({"-"}).paths, std::vector<std::string>{"-"});
     EXPECT_EQ(parse({"--boxes", "-b.json", "--render", "a", "o"}).render->boxes, "-b.json");
+    // A windowed run opens every design it is given.
+    EXPECT_EQ(parse({"a.olvik", "b.olvik"}).paths, (std::vector<std::string>{"a.olvik", "b.olvik"}));
 }
 
 TEST(CommandLine, States) {
-    EXPECT_EQ(parse({"--select", "a,,b"}).states, (std::vector<std::string>{"a", "", "b"}));
-    EXPECT_EQ(parse({"--connect-agent", "claude", "--onboarding", "--import-paper", "--ui-size", "s"}).states,
+    EXPECT_EQ(parse({"--render", "a", "o", "--select", "a,,b"}).states, (std::vector<std::string>{"a", "", "b"}));
+    EXPECT_EQ(parse({"--connect-agent", "claude", "--onboarding", "--import-paper", "--ui-size", "s", "--ui-snapshot",
+                     "a", "o"})
+                  .states,
               (std::vector<std::string>{"agent:claude", "onboarding", "paper", "size:s"}));
-    EXPECT_TRUE(parse({"--tab"}).states.empty());
-    EXPECT_TRUE(parse({"--select"}).states.empty());
 }
 
 TEST(Paths, DocumentsFromUserDirs) {

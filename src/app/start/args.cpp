@@ -75,10 +75,12 @@ std::optional<std::uint16_t> parse_port(std::string_view text) {
 
 Mode select_mode(std::span<const std::string> arguments) {
     if (!arguments.empty() && arguments[0] == "--jsx-html") {
-        if (arguments.size() < 3) return NothingToDo{};
+        if (arguments.size() < 3) return UsageError{"`--jsx-html` needs a source and an output path"};
+        if (arguments.size() > 3) return UsageError{"unexpected argument `" + arguments[3] + "`"};
         return ConvertJsx{arguments[1], arguments[2]};
     }
     if (!arguments.empty() && arguments[0] == "mcp-stdio") {
+        if (arguments.size() > 2) return UsageError{"unexpected argument `" + arguments[2] + "`"};
         StdioBridge bridge;
         if (arguments.size() > 1) bridge.port = arguments[1];
         return bridge;
@@ -94,49 +96,66 @@ std::variant<Args, UsageError> parse_options(std::span<const std::string> argume
     std::optional<std::string> render_out, snapshot_out, boxes;
     float scale = 1;
     bool hide_panels = false;
+    // The first option given that belongs to the render, to the snapshot, or to either.
+    std::optional<std::string> render_option, snapshot_option, select_option;
+    std::optional<std::size_t> design_at;  // where the design of a run without a window stands in the paths
     std::size_t i = 0;
     // The next argument as an option's value, when there is one.
     auto value = [&]() -> std::optional<std::string> {
         if (i + 1 >= arguments.size()) return std::nullopt;
         return arguments[++i];
     };
+    const auto needs_value = [](const std::string& option) { return UsageError{"`" + option + "` needs a value"}; };
     for (; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
         if (argument == "--port") {
-            if (auto text = value()) {
-                if (auto port = parse_port(*text)) args.port = *port;
-            }
+            const auto text = value();
+            if (!text) return needs_value(argument);
+            const std::optional<std::uint16_t> port = parse_port(*text);
+            if (!port || *port == 0) return UsageError{"`--port` takes a port from 1 to 65535, not `" + *text + "`"};
+            args.port = *port;
         } else if (argument == "--scale") {
-            scale = 1;
-            if (auto text = value()) scale = parse_scale(*text).value_or(1.0f);
+            const auto text = value();
+            if (!text) return needs_value(argument);
+            const std::optional<float> parsed = parse_scale(*text);
+            if (!parsed || !std::isfinite(*parsed) || *parsed < 0.1f || *parsed > 4.0f)
+                return UsageError{"`--scale` takes a number from 0.1 to 4, not `" + *text + "`"};
+            scale = *parsed;
+            if (!render_option) render_option = argument;
         } else if (argument == "--render" || argument == "--ui-snapshot") {
             std::optional<std::string>& out = argument == "--render" ? render_out : snapshot_out;
             auto design = value();
             out = design ? value() : std::nullopt;
             if (!out) return UsageError{"`" + argument + "` needs a design and an output path"};
+            design_at = args.paths.size();
             args.paths.push_back(*design);
-        } else if (argument == "--boxes") {
-            boxes = value();
-        } else if (argument == "--export") {
-            args.export_html = value();
-        } else if (argument == "--react") {
-            args.react = value();
+        } else if (argument == "--boxes" || argument == "--export" || argument == "--react") {
+            auto text = value();
+            if (!text) return needs_value(argument);
+            (argument == "--boxes" ? boxes : argument == "--export" ? args.export_html : args.react) = std::move(text);
+            if (!render_option) render_option = argument;
         } else if (argument == "--hide-panels") {
             hide_panels = true;
+            if (!snapshot_option) snapshot_option = argument;
         } else if (argument == "--select") {
-            if (auto list = value()) {
-                std::size_t start = 0;
-                for (;;) {
-                    const std::size_t comma = list->find(',', start);
-                    args.states.push_back(list->substr(start, comma - start));
-                    if (comma == std::string::npos) break;
-                    start = comma + 1;
-                }
+            const auto list = value();
+            if (!list) return needs_value(argument);
+            std::size_t start = 0;
+            for (;;) {
+                const std::size_t comma = list->find(',', start);
+                args.states.push_back(list->substr(start, comma - start));
+                if (comma == std::string::npos) break;
+                start = comma + 1;
             }
+            if (!select_option) select_option = argument;
         } else if (auto option = state_options().find(argument); option != state_options().end()) {
-            if (auto text = value()) args.states.push_back(std::string(option->second) + ":" + *text);
+            const auto text = value();
+            if (!text) return needs_value(argument);
+            args.states.push_back(std::string(option->second) + ":" + *text);
+            if (!snapshot_option) snapshot_option = argument;
         } else if (auto flag = state_flags().find(argument); flag != state_flags().end()) {
             args.states.emplace_back(flag->second);
+            if (!snapshot_option) snapshot_option = argument;
         } else if (argument == "--jsx-html" || argument == "--help" || argument == "-h" ||
                    argument == "--version") {
             return UsageError{"`" + argument + "` must be the first argument"};
@@ -146,6 +165,15 @@ std::variant<Args, UsageError> parse_options(std::span<const std::string> argume
             args.paths.push_back(argument);
         }
     }
+    // Options in the wrong run, and arguments a run without a window has no use for.
+    if (render_out && snapshot_out) return UsageError{"`--render` and `--ui-snapshot` do not go together"};
+    if (render_option && !render_out) return UsageError{"`" + *render_option + "` goes with `--render`"};
+    if (snapshot_option && !snapshot_out) return UsageError{"`" + *snapshot_option + "` goes with `--ui-snapshot`"};
+    if (select_option && !render_out && !snapshot_out)
+        return UsageError{"`--select` goes with `--render` or `--ui-snapshot`"};
+    // A run without a window takes the one design after its option; any other path is stray.
+    for (std::size_t at = 0; design_at && at < args.paths.size(); ++at)
+        if (at != *design_at) return UsageError{"unexpected argument `" + args.paths[at] + "`"};
     if (render_out) args.render = RenderArgs{*render_out, scale, boxes};
     if (snapshot_out) args.snapshot = SnapshotArgs{*snapshot_out, args.states, hide_panels};
     return args;

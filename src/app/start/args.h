@@ -1,8 +1,9 @@
 #pragma once
 // The command line: which of the three modes a run is (the JSX-to-HTML converter, the stdio MCP bridge
-// or the program), and the options of the program. Values that do not parse fall back to defaults; a
-// command line the program cannot act on (an unknown option, a render or snapshot without its output) is
-// a usage error, so that nothing starts.
+// or the program), and the options of the program. A command line the program cannot act on is a usage
+// error, so that nothing starts: an unknown option, an option without its value or with a value that does
+// not parse or lies outside its range, an option of the render or the snapshot without it, a render or
+// snapshot without its design and output, and an argument left over.
 
 #include <cstdint>
 #include <optional>
@@ -51,9 +52,6 @@ struct StdioBridge {
     std::optional<std::string> port;
 };
 
-// `--jsx-html` with fewer than two paths: the run ends at once, silently, with status 0.
-struct NothingToDo {};
-
 // `--help` or `-h`: the usage is printed on standard output, status 0.
 struct ShowUsage {};
 
@@ -62,7 +60,7 @@ struct UsageError {
     std::string problem;
 };
 
-using Mode = std::variant<NothingToDo, ConvertJsx, StdioBridge, ShowUsage, UsageError, Args>;
+using Mode = std::variant<ConvertJsx, StdioBridge, ShowUsage, UsageError, Args>;
 
 // The usage text, lines ending in a line break.
 extern const std::string_view usage;
@@ -71,7 +69,8 @@ extern const std::string_view usage;
 Mode select_mode(std::span<const std::string> arguments);
 
 // The program's options, read left to right (an option's values are the next arguments whatever they
-// look like; every other argument that does not begin with "-" is a design path).
+// look like; every other argument that does not begin with "-" is a design path). `--scale` takes 0.1 to
+// 4, `--port` 1 to 65535.
 std::variant<Args, UsageError> parse_options(std::span<const std::string> arguments);
 
 // A port as the command line writes it: decimal digits with an optional leading "+", 0 to 65535.

@@ -104,7 +104,6 @@ def outcomes(olvik, card, config, out):
         ("bridge port 70000", ["mcp-stdio", "70000"], "mcp bridge: `70000` is not a port\n", 1),
         ("bridge port -1", ["mcp-stdio", "-1"], "mcp bridge: `-1` is not a port\n", 1),
         ("bridge port 80x", ["mcp-stdio", "80x"], "mcp bridge: `80x` is not a port\n", 1),
-        ("converter without paths", ["--jsx-html", "a.tsx"], "", 0),
         # A command line the program cannot act on starts nothing, not even under the offscreen platform,
         # where a windowed run would serve agents until it is stopped.
         ("render without output", ["--render", card], "olvik: `--render` needs a design and an output path\n" + USAGE, 1),
@@ -114,6 +113,29 @@ def outcomes(olvik, card, config, out):
         ("unknown option", ["--frobnicate", card], "olvik: unknown option `--frobnicate`\n" + USAGE, 1),
         ("misspelt render option", ["--render", card, out("z.png"), "--sclae", "2"], "olvik: unknown option `--sclae`\n" + USAGE, 1),
         ("converter not first", [card, "--jsx-html", "a.tsx", "b.html"], "olvik: `--jsx-html` must be the first argument\n" + USAGE, 1),
+        # Every malformed or misplaced option and every stray argument, with the problem named.
+        *[(f"usage: {' '.join(arguments)}", arguments, f"olvik: {problem}\n" + USAGE, 1) for arguments, problem in [
+            (["--jsx-html"], "`--jsx-html` needs a source and an output path"),
+            (["--jsx-html", "App.tsx"], "`--jsx-html` needs a source and an output path"),
+            (["--jsx-html", "App.tsx", out("j.html"), "more"], "unexpected argument `more`"),
+            (["--render", card, out("s1.png"), "--scale"], "`--scale` needs a value"),
+            (["--render", card, out("s2.png"), "--scale", "abc"], "`--scale` takes a number from 0.1 to 4, not `abc`"),
+            (["--render", card, out("s3.png"), "--scale", "nan"], "`--scale` takes a number from 0.1 to 4, not `nan`"),
+            (["--render", card, out("s4.png"), "--scale", "-1"], "`--scale` takes a number from 0.1 to 4, not `-1`"),
+            (["--render", card, out("s5.png"), "--scale", "1e9"], "`--scale` takes a number from 0.1 to 4, not `1e9`"),
+            (["--render", card, out("s6.png"), "--boxes"], "`--boxes` needs a value"),
+            (["--render", card, out("s7.png"), "--select"], "`--select` needs a value"),
+            (["--render", card, out("s8.png"), "--export"], "`--export` needs a value"),
+            (["--render", card, out("s9.png"), "extra"], "unexpected argument `extra`"),
+            (["--port", "abc", card], "`--port` takes a port from 1 to 65535, not `abc`"),
+            (["--port", "99999", card], "`--port` takes a port from 1 to 65535, not `99999`"),
+            (["--port", "-5", card], "`--port` takes a port from 1 to 65535, not `-5`"),
+            (["--port"], "`--port` needs a value"),
+            (["--scale", "2", card], "`--scale` goes with `--render`"),
+            (["--boxes", out("b.json"), card], "`--boxes` goes with `--render`"),
+            (["--select", "n3", card], "`--select` goes with `--render` or `--ui-snapshot`"),
+            (["--tab", "theme", card], "`--tab` goes with `--ui-snapshot`"),
+        ]],
         # A windowed run with no display at all, and with one named that nobody serves: the program's own
         # line, not the toolkit's abort.
         ("no display", [card], "could not open a window: no display\n", 1),
@@ -134,6 +156,8 @@ def outcomes(olvik, card, config, out):
         check(done.returncode == status, f"{name}: status {done.returncode}, not {status}")
     check(not os.path.exists(os.path.join(config, "olvik", "mcp-connection.json")), "a usage error started the MCP server")
     check(not os.path.exists(out("z.png")), "misspelt render option: nothing written")
+    for written in ["j.html", "b.json"] + [f"s{i}.png" for i in range(1, 10)]:
+        check(not os.path.exists(out(written)), f"a usage error wrote {written}")
     done = run(olvik, "--help", config=config, env=base)
     check((done.stdout, done.stderr, done.returncode) == (USAGE, "", 0), f"--help: {done!r}")
     check(os.path.getsize(out("ok.png")) > 0, "success: the picture is written")
