@@ -190,8 +190,21 @@ std::optional<Refusal> check_host(const http::request_header<>& request) {
     return std::nullopt;
 }
 
-// The Origin check (RFC 6454 §7): a browser page may reach the server only from the loopback host.
-std::optional<Refusal> check_origin(const http::request_header<>& request) {
+// The port of an authority "host[:port]" already read by `authority_host`: the scheme's default (80 for
+// http) when it names none.
+unsigned authority_port(std::string_view authority) {
+    const std::size_t close = authority.front() == '[' ? authority.find(']') : 0;
+    const std::size_t colon = authority.find(':', close);
+    if (colon == std::string_view::npos || colon + 1 == authority.size()) return 80;
+    unsigned value = 0;
+    for (char c : authority.substr(colon + 1)) value = value * 10 + static_cast<unsigned>(c - '0');
+    return value;
+}
+
+// The Origin check (RFC 6454 §7): a browser page may reach the server only from the server's own origin,
+// "http://127.0.0.1:{port}" or "http://localhost:{port}"; a page of any other origin, another loopback
+// server's too, is refused.
+std::optional<Refusal> check_origin(const http::request_header<>& request, std::uint16_t own_port) {
     auto origin = request.find(http::field::origin);
     if (origin == request.end()) return std::nullopt;
     if (request.count(http::field::origin) > 1)
@@ -204,9 +217,11 @@ std::optional<Refusal> check_origin(const http::request_header<>& request) {
     if (separator == std::string_view::npos || separator == 0)
         return Refusal{http::status::forbidden, "Forbidden: Invalid Origin header"};
     std::string_view scheme = text.substr(0, separator);
-    auto host = authority_host(text.substr(separator + 3));
+    const std::string_view authority = text.substr(separator + 3);
+    auto host = authority_host(authority);
     if (!host) return Refusal{http::status::forbidden, "Forbidden: Invalid Origin header"};
-    if (!iequals(scheme, "http") || !(iequals(*host, "localhost") || *host == "127.0.0.1"))
+    if (!iequals(scheme, "http") || !(iequals(*host, "localhost") || *host == "127.0.0.1") || own_port == 0 ||
+        authority_port(authority) != own_port)
         return Refusal{http::status::forbidden, "Forbidden: Origin header is not allowed"};
     return std::nullopt;
 }
@@ -361,7 +376,11 @@ class Session : public std::enable_shared_from_this<Session> {
         }
         if (path != "/mcp") return reply(http::status::not_found, "", "", !has_body);
         std::optional<Refusal> refusal = check_host(request);
-        if (!refusal) refusal = check_origin(request);
+        if (!refusal) {
+            beast::error_code local_error;
+            const tcp::endpoint local = stream_.socket().local_endpoint(local_error);
+            refusal = check_origin(request, local_error ? 0 : local.port());
+        }
         if (!refusal && request.method() != http::verb::post)
             return reply(http::status::method_not_allowed, "Method Not Allowed", "POST", !has_body);
         if (!refusal) refusal = check_post(request);

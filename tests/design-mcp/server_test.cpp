@@ -116,6 +116,23 @@ TEST(HttpServer, AnswersOverRawHttp) {
          "Forbidden: Origin header is not allowed"},
         {"GET /mcp HTTP/1.1\r\nHost: localhost\r\nOrigin: http://localhost\xc3\r\n\r\n", 403,
          "Forbidden: Invalid Origin header encoding"},
+        // Only the server's own origin passes; a page of another loopback server is refused like any other.
+        {"GET /mcp HTTP/1.1\r\nHost: localhost\r\nOrigin: http://localhost:" + std::to_string(port) + "\r\n\r\n", 405,
+         "Method Not Allowed"},
+        {"GET /mcp HTTP/1.1\r\nHost: localhost\r\nOrigin: http://127.0.0.1:" + std::to_string(port) + "\r\n\r\n", 405,
+         "Method Not Allowed"},
+        {"GET /mcp HTTP/1.1\r\nHost: localhost\r\nOrigin: http://LocalHost:" + std::to_string(port) + "\r\n\r\n", 405,
+         "Method Not Allowed"},
+        {"GET /mcp HTTP/1.1\r\nHost: localhost\r\nOrigin: http://localhost:5173\r\n\r\n", 403,
+         "Forbidden: Origin header is not allowed"},
+        {"GET /mcp HTTP/1.1\r\nHost: localhost\r\nOrigin: http://localhost\r\n\r\n", 403,
+         "Forbidden: Origin header is not allowed"},
+        {"GET /mcp HTTP/1.1\r\nHost: localhost\r\nOrigin: http://127.0.0.1:" + std::to_string(port + 1) + "\r\n\r\n",
+         403, "Forbidden: Origin header is not allowed"},
+        {"GET /mcp HTTP/1.1\r\nHost: localhost\r\nOrigin: http://[::1]:" + std::to_string(port) + "\r\n\r\n", 403,
+         "Forbidden: Origin header is not allowed"},
+        {"GET /mcp HTTP/1.1\r\nHost: localhost\r\nOrigin: https://localhost:" + std::to_string(port) + "\r\n\r\n", 403,
+         "Forbidden: Origin header is not allowed"},
         {"POST http://localhost:1/mcp HTTP/1.1\r\nAccept: application/json, "
          "text/event-stream\r\nContent-Type: application/json\r\n"
          "Content-Length: 40\r\n\r\n{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"ping\"}",
