@@ -42,9 +42,23 @@ void note(std::vector<std::string>* dropped, std::string text) {
         dropped->push_back(std::move(text));
 }
 
+// `text` with the character references decoded that can spell a scheme where the general decoder knows
+// them not (the colon, tab and line feed by name), read as a browser would read them.
+std::string spelt_out(std::string_view text) {
+    std::string out = decode_entities(text);
+    for (const auto& [name, character] : {std::pair<std::string_view, char>{"&colon;", ':'}, {"&Tab;", '\t'},
+                                          {"&NewLine;", '\n'}}) {
+        for (std::size_t at = out.find(name); at != std::string::npos; at = out.find(name, at + 1))
+            out.replace(at, name.size(), 1, character);
+    }
+    return out;
+}
+
 }  // namespace
 
-std::string url_scheme(std::string_view url) {
+std::string url_scheme(std::string_view raw) {
+    const std::string text = raw.find('&') == std::string_view::npos ? std::string(raw) : spelt_out(raw);
+    const std::string_view url = text;
     std::size_t first = 0, last = url.size();
     while (first < last && static_cast<unsigned char>(url[first]) <= 0x20) ++first;
     while (last > first && static_cast<unsigned char>(url[last - 1]) <= 0x20) --last;
