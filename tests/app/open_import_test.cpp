@@ -117,7 +117,7 @@ TEST_F(OpenImport, ReadClassifiesByContent) {
     put("binary.html", "\x89PNG\r\n\x1A\n\x01\x02IHDR");
     put("button.tsx", "export default () => <button/>");
     put("broken.tsx", "const x = 1;");
-    put("cbrt.tsx", "export default () => <p>{\n  Math.cbrt(27)}</p>;");
+    put("weakmap.tsx", "export default () => <p>{\n  new WeakMap().size}</p>;");
     struct Case {
         std::string path, expected;
     };
@@ -130,7 +130,7 @@ TEST_F(OpenImport, ReadClassifiesByContent) {
                              "src=\"https://cdn.jsdelivr.net/npm/@tailwindcss/browser@4\"></script></head><body>"
                              "<button></button></body></html>"},
         {path("broken.tsx"), "Could not render broken.tsx: no component to render was found"},
-        {path("cbrt.tsx"), "cbrt.tsx:2: Math.cbrt is not supported"},
+        {path("weakmap.tsx"), "weakmap.tsx:2: WeakMap is not supported"},
         {path("missing.html"), path("missing.html") + ": No such file or directory (os error 2)"},
         {path("site"), path("site") + " is not a regular file"},
     };

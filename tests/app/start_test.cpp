@@ -63,6 +63,7 @@ TEST(CommandLine, Ports) {
     }
     EXPECT_EQ(parse({"--port", "+8000"}).port, 8000);
     EXPECT_EQ(parse({"--port", "1", "--port", "65535"}).port, 65535);
+    EXPECT_EQ(parse({"--port", "0"}).port, 0);  // any free port
 }
 
 TEST(CommandLine, RenderOptions) {
@@ -110,7 +111,6 @@ TEST(CommandLine, UsageErrors) {
              {{"--port", "abc"}, "`--port` takes a port from 1 to 65535, not `abc`"},
              {{"--port", "99999"}, "`--port` takes a port from 1 to 65535, not `99999`"},
              {{"--port", "-5"}, "`--port` takes a port from 1 to 65535, not `-5`"},
-             {{"--port", "0"}, "`--port` takes a port from 1 to 65535, not `0`"},
              {{"--render", "a", "o", "--scale", "abc"}, "`--scale` takes a number from 0.1 to 4, not `abc`"},
              {{"--render", "a", "o", "--scale", "nan"}, "`--scale` takes a number from 0.1 to 4, not `nan`"},
              {{"--render", "a", "o", "--scale", "inf"}, "`--scale` takes a number from 0.1 to 4, not `inf`"},

@@ -112,7 +112,8 @@ std::variant<Args, UsageError> parse_options(std::span<const std::string> argume
             const auto text = value();
             if (!text) return needs_value(argument);
             const std::optional<std::uint16_t> port = parse_port(*text);
-            if (!port || *port == 0) return UsageError{"`--port` takes a port from 1 to 65535, not `" + *text + "`"};
+            // Port 0 stays: it asks for any free port (the README's headless server and the tests use it).
+            if (!port) return UsageError{"`--port` takes a port from 1 to 65535, not `" + *text + "`"};
             args.port = *port;
         } else if (argument == "--scale") {
             const auto text = value();

@@ -118,7 +118,7 @@ const Case kShadows[] = {
     {"1px 1px 0 0", Expect::Both},
     {"inset 0 0 0 1px hsl(200 50% 50% / 0.5)", Expect::Both},
     {"none", Expect::Both},
-    {"2px 2px -3px", Expect::OnlyOurs},
+    {"2px 2px -3px", Expect::Neither},
     {"1em 1em red", Expect::OnlyChromium},
     {"10% 0 red", Expect::Neither},
     {"1px", Expect::Neither},

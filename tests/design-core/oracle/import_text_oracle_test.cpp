@@ -131,6 +131,9 @@ TEST(ImportTextOracle, ConvertedTextEqualsInnerText) {
                 ours.clear();
                 theirs = std::string(trim_white_space(theirs));
             }
+            // innerText writes a line feed for a `br` that ends its block; that break starts no line (the box
+            // oracles hold the layouts equal), and the converted text keeps none.
+            if (theirs == ours + '\n') theirs.pop_back();
             EXPECT_EQ(ours, theirs) << "page " << p << ", paragraph " << i;
         }
     }
