@@ -3,6 +3,8 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -105,6 +107,42 @@ TEST_F(TaskTest, DroppingASuspendedTaskReleasesWhatItHoldsAndNeverResumes) {
     run_task(wait);
     EXPECT_TRUE(waited);
     EXPECT_FALSE(resumed);
+}
+
+// An exception out of background work is that work's failure: the awaiting task sees it as its error, and
+// the pool, the program and the next job go on.
+TEST_F(TaskTest, AnExceptionInBackgroundWorkIsThatWorksFailure) {
+    using Outcome = design_core::Result<int, std::string>;
+    auto failing = []() -> Task<Outcome> {
+        co_return co_await background([]() -> Outcome { throw std::runtime_error("the answer was cut"); });
+    };
+    auto first = failing();
+    const Outcome failed = run_task(first);
+    ASSERT_FALSE(failed.ok());
+    EXPECT_EQ(failed.error(), "an unexpected fault stopped the work: the answer was cut");
+
+    auto unknown = []() -> Task<Outcome> { co_return co_await background([]() -> Outcome { throw 7; }); };
+    auto second = unknown();
+    EXPECT_EQ(run_task(second).error(), "an unexpected fault stopped the work: an exception of an unknown kind");
+
+    // A result that cannot carry a failure: the task is left waiting, as a dropped one is.
+    bool resumed = false;
+    auto plain = [&]() -> Task<Done> {
+        co_await background([]() -> int { throw std::logic_error("no"); });
+        resumed = true;
+        co_return Done{};
+    };
+    auto third = plain();
+    third.start();
+    std::atomic<bool> raw_ran = false;
+    run_in_background([] { throw std::runtime_error("raw"); });
+    run_in_background([&] { raw_ran = true; });
+    EXPECT_TRUE(run_until([&] { return raw_ran.load(); }));
+    run_until([] { return false; }, 30ms);
+    EXPECT_FALSE(resumed);
+    auto after = []() -> Task<Outcome> { co_return co_await background([] { return Outcome(5); }); };
+    auto fourth = after();
+    EXPECT_EQ(run_task(fourth).value(), 5);
 }
 
 TEST_F(TaskTest, DroppedWhileBackgroundWorkRunsNeverResumes) {

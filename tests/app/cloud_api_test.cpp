@@ -8,6 +8,7 @@
 #include <sys/mman.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -190,7 +191,8 @@ TEST_F(CloudApi, FailuresBecomeTheServicesMessageOrTheStatus) {
 TEST_F(CloudApi, AMalformedAnswerFailsWithWhereItWentWrong) {
     const std::string record = R"({"id": "a", "name": "é", "sha256": "s", "revision": 1, "updated_at": "t"})";
     const std::vector<std::string> bodies = {record + " x", record + "\n\n  {}", "[\n " + record + "\n] ]",
-                                             "[\n  {\"id\": \"é\", \"name\" 1}]", "", "  \n"};
+                                             "[\n  {\"id\": \"é\", \"name\" 1}]", "", "  \n",
+                                             record.substr(0, 40)};
     json texts = json::array();
     for (const std::string& b : bodies) texts.push_back(b);
     write(dir_ / "bodies.json", texts.dump());
@@ -216,6 +218,55 @@ TEST_F(CloudApi, AMalformedAnswerFailsWithWhereItWentWrong) {
 
     fault("/files/f9", {{"status", 200}, {"body", record + " trailing"}});
     EXPECT_TRUE(update(kToken, "f9", 1, bytes_of("x")).error().ends_with(" at line 1 column 75"));
+}
+
+// Answers a hostile service could send: each is a failure naming what is wrong and where it stands (line
+// and column counted as above), never an exception out of the reader.
+TEST_F(CloudApi, AHostileAnswerIsAFailureWithWhereItStands) {
+    struct Case {
+        const char* name;
+        std::string body;
+        std::string marker;  // where the fault stands: the first occurrence of this text
+        std::string reason;
+        int nth = 1;         // or its nth occurrence
+    };
+    const std::vector<Case> cases = {
+        {"a revision beyond a double",
+         R"([{"id":"f1","name":"a","revision":1e400,"updated_at":"2026-01-01T00:00:00Z","sha256":"00"}])", "1e400",
+         "number overflow parsing '1e400'"},
+        {"a beyond-double number under another key, second line",
+         "[{\"id\":\"f1\",\"name\":\"a\",\"revision\":1,\"updated_at\":\"t\",\"sha256\":\"00\",\n \"size\": -2e999}]",
+         "-2e999", "number overflow parsing '-2e999'"},
+        {"a key twice", R"([{"id":"a","name":"n","sha256":"s","revision":1,"updated_at":"t","id":"b"}])", "\"id\"",
+         "a file record has \"id\" twice", 2},
+        {"a key twice, escaped", R"([{"id":"a","name":"n","sha256":"s","revision":1,"updated_at":"t","i\u0064":"b"}])",
+         "\"i\\u0064\"", "a file record has \"id\" twice"},
+        {"a name that is a number", "[\n {\"id\": \"a\",\n  \"name\" :  5, \"sha256\": \"s\"}]", "5",
+         "a file record's \"name\" is not a string"},
+        {"a revision beyond 32 bits", R"([{"id":"a","name":"n","sha256":"s","revision": 2147483648,"updated_at":"t"}])",
+         "2147483648", "a file record's \"revision\" is out of range"},
+        {"a revision in a string", R"([{"id":"a","name":"n","sha256":"s","revision":"1","updated_at":"t"}])",
+         "\"1\"", "a file record's \"revision\" is not an integer"},
+    };
+    for (const Case& c : cases) {
+        std::size_t at = std::string::npos;
+        for (int i = 0; i < c.nth; ++i) at = c.body.find(c.marker, at == std::string::npos ? 0 : at + 1);
+        ASSERT_NE(at, std::string::npos) << c.name;
+        const std::string before = c.body.substr(0, at);
+        const std::size_t line = 1 + std::count(before.begin(), before.end(), '\n');
+        const std::size_t line_start = before.rfind('\n') == std::string::npos ? 0 : before.rfind('\n') + 1;
+        const std::size_t column = at - line_start + 1;
+        const std::string expected = c.reason + " at line " + std::to_string(line) + " column " + std::to_string(column);
+        const auto read = read_file_list(c.body);
+        ASSERT_FALSE(read.ok()) << c.name;
+        EXPECT_EQ(read.error(), expected) << c.name;
+    }
+    // A key twice inside a value the reader ignores is not its concern.
+    EXPECT_TRUE(read_file_record(R"({"id":"a","name":"n","sha256":"s","revision":1,"updated_at":"t","x":{"k":1,"k":2}})").ok());
+
+    // Through the request, as the synchronisation makes it on the background executor.
+    fault("/files", {{"status", 200}, {"body", cases[0].body}});
+    EXPECT_EQ(list(kToken).error().rfind("number overflow parsing '1e400' at line 1 column ", 0), 0u);
 }
 
 // An id is one path segment, whatever it holds: "../auth/logout" never reaches the logout.

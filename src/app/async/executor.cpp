@@ -1,10 +1,12 @@
 #include "app/async/executor.h"
 
 #include <QCoreApplication>
+#include <QDebug>
 #include <QMetaObject>
 #include <QThread>
 #include <QThreadPool>
 #include <algorithm>
+#include <exception>
 
 #include "design-core/base/check.h"
 
@@ -35,7 +37,32 @@ bool on_ui_thread() {
 }
 
 void run_in_background(std::function<void()> f, int priority) {
-    pool().start(std::move(f), priority);
+    pool().start(
+        [f = std::move(f)] {
+            try {
+                f();
+            } catch (...) {
+                detail::escaped_failure();
+            }
+        },
+        priority);
 }
+
+namespace detail {
+
+std::string escaped_failure() {
+    std::string what = "an exception of an unknown kind";
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        what = e.what();
+    } catch (...) {
+    }
+    std::string failure = "an unexpected fault stopped the work: " + what;
+    qWarning().noquote() << QString::fromStdString(failure);
+    return failure;
+}
+
+}  // namespace detail
 
 }  // namespace olvik::async

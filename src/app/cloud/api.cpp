@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <iterator>
+#include <set>
 
 #include <nlohmann/json.hpp>
 
@@ -186,13 +188,52 @@ std::string description(std::string_view text) {
         const std::string what = e.what();
         const std::size_t colon = what.find(": ");
         return colon == std::string::npos ? what : what.substr(colon + 2);
+    } catch (const json::exception& e) {
+        // "[json.exception.out_of_range.406] number overflow parsing '1e400'"
+        const std::string what = e.what();
+        const std::size_t bracket = what.find("] ");
+        return bracket == std::string::npos ? what : what.substr(bracket + 2);
     }
     return "the answer is not JSON";
 }
 
-// Why `text` does not read as JSON, with where Python would say.
+// Walks a text to its first fault and tells where a number too large for a double starts, when that is
+// the fault (nlohmann refuses such numbers; Python would read them as infinity).
+class OverflowFinder : public nlohmann::json_sax<json> {
+  public:
+    std::optional<std::size_t> at;
+
+    bool null() override { return true; }
+    bool boolean(bool) override { return true; }
+    bool number_integer(number_integer_t) override { return true; }
+    bool number_unsigned(number_unsigned_t) override { return true; }
+    bool number_float(number_float_t, const string_t&) override { return true; }
+    bool string(string_t&) override { return true; }
+    bool binary(binary_t&) override { return true; }
+    bool start_object(std::size_t) override { return true; }
+    bool end_object() override { return true; }
+    bool start_array(std::size_t) override { return true; }
+    bool end_array() override { return true; }
+    bool key(string_t&) override { return true; }
+    bool parse_error(std::size_t position, const std::string& token, const nlohmann::detail::exception& e) override {
+        // `position` counts the characters read, the number's last one included.
+        if (e.id == 406) at = position >= token.size() ? position - token.size() : 0;
+        return false;
+    }
+};
+
+std::string at_line_and_column(std::string_view text, std::size_t at) {
+    const auto [line, column] = line_and_column(text, at);
+    return " at line " + std::to_string(line) + " column " + std::to_string(column);
+}
+
+// Why `text` does not read as JSON, with where Python would say (where nlohmann stops at a number too
+// large for it, where that number starts).
 std::string syntax_fault(std::string_view text) {
     std::string fault = description(text);
+    OverflowFinder overflow;
+    json::sax_parse(text, &overflow);
+    if (overflow.at) return fault + at_line_and_column(text, *overflow.at);
     if (const std::optional<std::size_t> at = FaultFinder(text).find()) {
         const auto [line, column] = line_and_column(text, *at);
         fault += " at line " + std::to_string(line) + " column " + std::to_string(column);
@@ -200,11 +241,44 @@ std::string syntax_fault(std::string_view text) {
     return fault;
 }
 
+// A walk over a text that keeps count of how far the reader has read it.
+class CountingIterator {
+  public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = char;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const char*;
+    using reference = const char&;
+
+    CountingIterator(const char* base, const char* at, std::size_t* read) : base_(base), at_(at), read_(read) {}
+    reference operator*() const {
+        *read_ = std::max(*read_, static_cast<std::size_t>(at_ - base_) + 1);
+        return *at_;
+    }
+    CountingIterator& operator++() {
+        ++at_;
+        return *this;
+    }
+    CountingIterator operator++(int) {
+        CountingIterator before = *this;
+        ++at_;
+        return before;
+    }
+    bool operator==(const CountingIterator& other) const { return at_ == other.at_; }
+
+  private:
+    const char* base_;
+    const char* at_;
+    std::size_t* read_;
+};
+
 // Reads file records straight from the text, a list of them or one, without a document tree in between.
-// Other keys are ignored whatever they hold; of a key given twice the later counts.
+// Other keys are ignored whatever they hold; a key given twice in a record is a fault, as the index
+// reader has it. A wrong value or a repeated key is told with where it stands.
 class RecordReader : public nlohmann::json_sax<json> {
   public:
-    explicit RecordReader(bool list) : list_(list), record_depth_(list ? 2 : 1) {}
+    RecordReader(bool list, std::string_view text, const std::size_t* read)
+        : list_(list), record_depth_(list ? 2 : 1), text_all_(text), read_(read) {}
 
     std::vector<RemoteFile> files;
     // Set when the text is JSON of another shape.
@@ -233,6 +307,7 @@ class RecordReader : public nlohmann::json_sax<json> {
             depth_ = record_depth_;
             record_ = {};
             seen_ = 0;
+            keys_.clear();
             return true;
         }
         if (depth_ == record_depth_) return nested();
@@ -261,7 +336,12 @@ class RecordReader : public nlohmann::json_sax<json> {
         return true;
     }
     bool key(string_t& name) override {
-        if (skip_ == 0) field_ = field_of(name);
+        if (skip_ > 0) return true;
+        // The key's closing quote is the last character read.
+        key_end_ = *read_;
+        if (depth_ == record_depth_ && !keys_.insert(name).second)
+            return bad("a file record has \"" + name + "\" twice" + at_line_and_column(text_all_, key_start()));
+        field_ = field_of(name);
         return true;
     }
     bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
@@ -281,8 +361,31 @@ class RecordReader : public nlohmann::json_sax<json> {
         return false;
     }
     bool wrong_type() {
-        return bad(field_ == kRevision ? "a file record's \"revision\" is not an integer"
-                                       : "a file record's \"" + std::string(kFields[field_]) + "\" is not a string");
+        return bad((field_ == kRevision ? "a file record's \"revision\" is not an integer"
+                                        : "a file record's \"" + std::string(kFields[field_]) + "\" is not a string") +
+                   at_line_and_column(text_all_, value_start()));
+    }
+    // Where the value of the last key starts: after white space, the colon and white space again.
+    std::size_t value_start() const {
+        std::size_t i = key_end_;
+        const auto blank = [&](std::size_t at) {
+            return at < text_all_.size() && (text_all_[at] == ' ' || text_all_[at] == '\t' || text_all_[at] == '\n' || text_all_[at] == '\r');
+        };
+        while (blank(i)) ++i;
+        if (i < text_all_.size() && text_all_[i] == ':') ++i;
+        while (blank(i)) ++i;
+        return i;
+    }
+    // Where the last key starts: its opening quote, the last quote before its end not escaped.
+    std::size_t key_start() const {
+        if (key_end_ < 2) return 0;
+        for (std::size_t i = key_end_ - 2; i > 0; --i) {
+            if (text_all_[i] != '"') continue;
+            std::size_t slashes = 0;
+            while (slashes < i && text_all_[i - 1 - slashes] == '\\') ++slashes;
+            if (slashes % 2 == 0) return i;
+        }
+        return 0;
     }
     // An object or array as a record's value: ignored under another key, wrong under one of the five.
     bool nested() {
@@ -295,7 +398,8 @@ class RecordReader : public nlohmann::json_sax<json> {
         if (depth_ != record_depth_) return bad(list_ && depth_ == 0 ? "the file list is not an array" : "a file record is not an object");
         if (field_ < 0) return true;
         if (field_ == kRevision) {
-            if (kind == Kind::OutOfRange) return bad("a file record's \"revision\" is out of range");
+            if (kind == Kind::OutOfRange)
+                return bad("a file record's \"revision\" is out of range" + at_line_and_column(text_all_, value_start()));
             if (kind != Kind::Integer) return wrong_type();
             record_.revision = static_cast<std::int32_t>(revision_);
         } else {
@@ -316,11 +420,18 @@ class RecordReader : public nlohmann::json_sax<json> {
     std::int64_t revision_ = 0;
     std::string* text_ = nullptr;
     RemoteFile record_;
+    std::set<std::string> keys_;
+    std::string_view text_all_;
+    const std::size_t* read_;
+    std::size_t key_end_ = 0;
 };
 
 Result<std::vector<RemoteFile>> read_records(std::string_view text, bool list) {
-    RecordReader reader(list);
-    if (json::sax_parse(text, &reader)) return std::move(reader.files);
+    std::size_t read = 0;
+    RecordReader reader(list, text, &read);
+    const CountingIterator first(text.data(), text.data(), &read);
+    const CountingIterator last(text.data(), text.data() + text.size(), &read);
+    if (json::sax_parse(first, last, &reader)) return std::move(reader.files);
     // A text that is not JSON at all is told as such, even where its shape went wrong first.
     if (reader.shape && json::accept(text)) return err(std::move(*reader.shape));
     return err(syntax_fault(text));
@@ -357,6 +468,15 @@ net::AgentSettings api_settings() {
 
 const net::Agent& api_agent() {
     static const net::Agent agent(api_settings());
+    return agent;
+}
+
+const net::Agent& list_agent() {
+    static const net::Agent agent = [] {
+        net::AgentSettings settings = api_settings();
+        settings.body_limit = largest_list;
+        return net::Agent(settings);
+    }();
     return agent;
 }
 

@@ -7,6 +7,7 @@
 // file that opens either way, a 15 s limit for connecting and a stop when a transfer stays under 1 KiB/s
 // for 60 s, but no limit on a whole transfer that keeps moving.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -41,6 +42,11 @@ inline constexpr std::uint64_t largest_design = 536870912;
 net::AgentSettings api_settings();
 const net::Agent& api_agent();
 
+// The largest list answer read: its records are kept whole, so a larger one fails as too large.
+inline constexpr std::size_t largest_list = 64u * 1024 * 1024;
+// The agent of the list request: the other's settings with answers up to `largest_list`.
+const net::Agent& list_agent();
+
 // A failed request's message: the service's own "message" when the body is a JSON object holding it as a
 // string, else "Olvik answered {status}.".
 std::string error_message(std::uint16_t status, std::span<const std::uint8_t> body);
@@ -61,7 +67,7 @@ enum class Refused {
 };
 using Updated = std::variant<RemoteFile, Refused>;
 
-Result<std::vector<RemoteFile>> list(std::string_view token, const net::Agent& through = api_agent());
+Result<std::vector<RemoteFile>> list(std::string_view token, const net::Agent& through = list_agent());
 Result<Bytes> download(std::string_view token, std::string_view id, const net::Agent& through = api_agent());
 Result<RemoteFile> create(std::string_view token, std::string_view title, std::span<const std::uint8_t> bytes,
                           const net::Agent& through = api_agent());

@@ -62,7 +62,10 @@ std::optional<std::string> text_of(const ordered_json& result) {
     if (content == result.end() || !content->is_array()) return std::nullopt;
     std::string text;
     for (const auto& item : *content) {
-        if (!item.is_object() || item.value("type", "") != "text") continue;
+        if (!item.is_object()) continue;
+        // An item whose "type" is no text is not a text item (`value` would throw on it).
+        const auto type = item.find("type");
+        if (type == item.end() || !type->is_string() || type->get_ref<const std::string&>() != "text") continue;
         auto value = item.find("text");
         if (value == item.end() || !value->is_string()) return std::nullopt;
         text += value->get<std::string>();
