@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/paper/session.h"
+#include "app/paper_client/session.h"
 #include "design-core/jsx/host.h"
 #include "design-core/base/result.h"
 

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 
+#include "app/actions/keymap.h"
 #include "app/controls/color_picker.h"
 #include "app/controls/push_button.h"
 #include "app/inspector/component/component.h"
@@ -27,11 +28,10 @@
 #include "app/inspector/typography/section.h"
 #include "app/inspector/vectors/vector.h"
 #include "app/kit/window_root.h"
+#include "app/kit/window_system.h"
 #include "app/look/icons.h"
 #include "app/look/palette.h"
 #include "app/look/theme.h"
-#include "app/shell/decorations.h"
-#include "app/workspace/mcp_dialog.h"
 #include "design-core/css/value.h"
 #include "design-core/ops/geometry.h"
 #include "design-core/ops/insert.h"
@@ -495,7 +495,7 @@ void Panel::allow_window_drag(bool allow) {
     }
     if (drag_) return;
     const QObjectList before = header_->children();
-    chrome::drag_area(header_);
+    kit::drag_area(header_);
     for (QObject* child : header_->children())
         if (!before.contains(child)) drag_ = child;
 }
@@ -613,9 +613,8 @@ void Panel::build_canvas() {
     auto* connect = new controls::PushButton(QStringLiteral("connect-agent"), QStringLiteral("Connect Agent"));
     connect->setAccessibleDescription(QStringLiteral("connect-agent"));
     connect->set_full_width(true);
-    connect->on_click([this] {
-        if (kit::WindowRoot* root = inspector_.window_root()) workspace::show_mcp_dialog(*root);
-    });
+    // The connection dialog is the window's, opened as the menu's "Connect Agent…" opens it.
+    connect->on_click([connect] { actions::dispatch(actions::ActionId::ShowMcpInfo, connect); });
     auto* holder = new QWidget();
     holder->setObjectName("inspector-connect");
     auto* around = new QVBoxLayout(holder);

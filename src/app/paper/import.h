@@ -10,8 +10,8 @@
 
 #include "app/file/import.h"
 #include "app/kit/window_side.h"
-#include "app/paper/link.h"
-#include "app/paper/session.h"
+#include "app/paper_client/link.h"
+#include "app/paper_client/session.h"
 
 namespace olvik::file {
 

@@ -16,6 +16,7 @@
 #include "app/canvas/canvas_view.h"
 #include "app/controls/underlay.h"
 #include "app/kit/window_root.h"
+#include "app/kit/window_system.h"
 #include "app/look/icons.h"
 #include "app/look/palette.h"
 #include "app/look/theme.h"
@@ -241,7 +242,7 @@ TabBar::TabBar(Shell& shell, QWidget* parent)
     captions_->resize(0, kButton);
     chrome::caption_buttons(captions_);
     // The bar is the window's title bar: its own background moves and maximises the window.
-    chrome::drag_area(this);
+    kit::drag_area(this);
     update_->set_text("Update");
     update_->hide();
     home_->on_click([this] { shell_.activate(std::nullopt); });

@@ -20,7 +20,7 @@
 #include "app/async/task.h"
 #include "app/editor/editor.h"
 #include "app/onboarding/welcome.h"
-#include "app/paper/link.h"
+#include "app/paper_client/link.h"
 #include "app/workspace/workspace.h"
 #include "design-core/base/geometry.h"
 #include "design-core/document/node.h"

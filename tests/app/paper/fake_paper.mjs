@@ -1,5 +1,5 @@
 // A stand-in for the Paper application's local MCP server, built on the MCP SDK's own server (streamable
-// HTTP with sessions) and serving the tools the import calls, as src/app/paper/tools.h lists them:
+// HTTP with sessions) and serving the tools the import calls, as src/app/paper_client/tools.h lists them:
 // list_resources, get_tokens, get_selection and get_jsx. What it answers is a scenario the test posts to
 // POST /_scenario (JSON):
 //   files      [{id, active}]              list_resources answers {"files": [...]} as JSON text

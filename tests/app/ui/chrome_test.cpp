@@ -20,6 +20,7 @@
 #include "app/documents/list.h"
 #include "app/editor/editor.h"
 #include "app/kit/window_root.h"
+#include "app/kit/window_system.h"
 #include "app/look/palette.h"
 #include "app/program/globals.h"
 #include "app/shell/decorations.h"
@@ -34,12 +35,12 @@
 namespace olvik::ui_test {
 namespace {
 
-using chrome::Controls;
-using chrome::Decorations;
+using kit::Controls;
+using kit::Decorations;
 
 // The window system as the decorations reach it, one line a call: "minimize", "zoom", "move",
 // "resize LTRB" (the edges' letters), "menu".
-class RecordingSystem final : public chrome::WindowSystem {
+class RecordingSystem final : public kit::WindowSystem {
   public:
     Decorations mode = Decorations::Client;
     Controls offered;
@@ -91,13 +92,13 @@ class ChromeTest : public ::testing::Test {
         testing::bind_keys_once();
         palette::apply(kit::Mode::Light);
         system_ = std::make_shared<RecordingSystem>();
-        chrome::set_window_system(system_);
+        kit::set_window_system(system_);
         chrome::init();
     }
     void TearDown() override {
         root_.reset();
         settle();
-        chrome::set_window_system(nullptr);
+        kit::set_window_system(nullptr);
     }
 
     // A window with a Shell, made under the window system's present mode and controls.
@@ -367,7 +368,7 @@ TEST(ChromeDecorations, TheModeFollowsThePlatformTheDesktopAndTheOverride) {
                           Case{"xcb", "client", "", Decorations::Client},
                           Case{"wayland", "server", "GNOME", Decorations::Server},
                           Case{"wayland", "nonsense", "KDE", Decorations::Server}}) {
-        EXPECT_EQ(chrome::decorations_for(c.platform, c.chosen, c.desktop), c.mode)
+        EXPECT_EQ(kit::decorations_for(c.platform, c.chosen, c.desktop), c.mode)
             << c.platform << " " << c.desktop;
     }
 }
@@ -402,7 +403,7 @@ class MenuButtonTest : public ::testing::Test {
         application();
         testing::bind_keys_once();
         palette::apply(kit::Mode::Light);
-        chrome::set_window_system(nullptr);
+        kit::set_window_system(nullptr);
         documents::register_actions(QString());
         documents::set_program_exit([](int) {});
         documents::Documents::close_all();

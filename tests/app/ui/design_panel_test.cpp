@@ -10,13 +10,15 @@
 
 #include <gtest/gtest.h>
 
+#include "app/actions/keymap.h"
 #include "app/controls/color_picker.h"
 #include "app/inspector/color_field.h"
 #include "app/inspector/inspector.h"
 #include "app/inspector/panel.h"
 #include "app/kit/window_root.h"
+#include "app/kit/window_system.h"
 #include "app/look/palette.h"
-#include "app/shell/decorations.h"
+#include "app/workspace/mcp_dialog.h"
 #include "design-core/html/writer.h"
 #include "design-core/ops/insert.h"
 #include "ui_test.h"
@@ -30,11 +32,11 @@ using inspector::Panel;
 using ui_test::settle;
 
 // Counts the window moves the header's drag area asks for.
-class MoveCounter final : public chrome::WindowSystem {
+class MoveCounter final : public kit::WindowSystem {
   public:
     int moves = 0;
-    chrome::Decorations decorations() const override { return chrome::Decorations::Server; }
-    chrome::Controls controls(QWidget*) const override { return {}; }
+    kit::Decorations decorations() const override { return kit::Decorations::Server; }
+    kit::Controls controls(QWidget*) const override { return {}; }
     bool maximized(QWidget*) const override { return false; }
     void minimize(QWidget*) override {}
     void zoom(QWidget*) override {}
@@ -49,7 +51,7 @@ class DesignPanel : public ui_test::UiTest {
         UiTest::SetUp();
         palette::apply(kit::Mode::Light);
         moves_ = std::make_shared<MoveCounter>();
-        chrome::set_window_system(moves_);
+        kit::set_window_system(moves_);
         editor_ = Editor::create(EditorSetup{std::vector<std::string>{}});
         editor_->clock.set(Instant{} + std::chrono::hours(1));
         QWidget& w = window(QSize(280, 720));
@@ -60,7 +62,7 @@ class DesignPanel : public ui_test::UiTest {
         show();
     }
     void TearDown() override {
-        chrome::set_window_system(nullptr);
+        kit::set_window_system(nullptr);
         palette::apply(kit::Mode::Light);
         UiTest::TearDown();
     }
@@ -436,6 +438,8 @@ TEST_F(DesignPanel, AColourRowShowsHexAndADragInItsPickerIsOneStep) {
 TEST_F(DesignPanel, ConnectAgentOpensTheConnectionDialogInItsWindow) {
     kit::WindowRoot root;
     root.setObjectName("root");
+    // The window answers "Connect Agent…" as a design window's shell does.
+    actions::on(&root, actions::ActionId::ShowMcpInfo, [&root] { (void)workspace::show_mcp_dialog(root); });
     auto* inspector = new Inspector(editor_, nullptr, {}, &root);
     root.set_content(inspector);
     root.resize(1000, 700);

@@ -19,9 +19,9 @@
 #include "app/documents/list.h"
 #include "app/editor/editor.h"
 #include "app/kit/window_root.h"
+#include "app/kit/window_system.h"
 #include "app/look/palette.h"
-#include "app/paper/session.h"
-#include "app/shell/decorations.h"
+#include "app/paper_client/session.h"
 #include "app/shell/shell.h"
 #include "ui_test.h"
 #include "window_probe.h"
@@ -49,7 +49,7 @@ protected:
         application();
         testing::bind_keys_once();
         palette::apply(kit::Mode::Light);
-        chrome::set_window_system(nullptr);
+        kit::set_window_system(nullptr);
         documents::register_actions(QString());
         documents::set_program_exit([](int) {});
         documents::Documents::close_all();

@@ -31,7 +31,7 @@
 #include "app/mcp_host/start.h"
 #include "app/onboarding/key_setup.h"
 #include "app/onboarding/welcome.h"
-#include "app/paper/session.h"
+#include "app/paper_client/session.h"
 #include "app/program/globals.h"
 #include "app/settings/updates.h"
 #include "app/settings_view/settings_view.h"

@@ -1,4 +1,4 @@
-#include "app/paper/link.h"
+#include "app/paper_client/link.h"
 
 #include <algorithm>
 #include <vector>

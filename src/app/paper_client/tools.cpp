@@ -1,4 +1,4 @@
-#include "app/paper/tools.h"
+#include "app/paper_client/tools.h"
 
 #include "design-core/base/check.h"
 

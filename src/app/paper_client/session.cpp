@@ -1,10 +1,10 @@
-#include "app/paper/session.h"
+#include "app/paper_client/session.h"
 
 #include <unistd.h>
 
 #include <mutex>
 
-#include "app/paper/tools.h"
+#include "app/paper_client/tools.h"
 #include "design-mcp/client.h"
 #include "design-mcp/protocol.h"
 
