@@ -1,5 +1,10 @@
 #include "design-mcp/protocol.h"
 
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
 namespace design_mcp {
 
 bool is_known_version(std::string_view version) {
@@ -106,12 +111,34 @@ bool integer_literal(std::string_view text) {
 Result<ordered_json> parse_json(std::string_view text) {
     if (!nesting_within_limit(text))
         return err("JSON nested deeper than " + std::to_string(max_nesting) + " levels");
+    // An object naming a key twice is refused: readers disagree on which of the two counts (nlohmann
+    // keeps the last, others the first), so an argument checked in one could act as the other.
+    std::vector<std::set<std::string>> keys;
+    std::optional<std::string> repeated;
+    const auto watch = [&](int, ordered_json::parse_event_t event, ordered_json& parsed) {
+        switch (event) {
+            case ordered_json::parse_event_t::object_start:
+                keys.emplace_back();
+                break;
+            case ordered_json::parse_event_t::object_end:
+                keys.pop_back();
+                break;
+            case ordered_json::parse_event_t::key:
+                if (!keys.back().insert(parsed.get_ref<const std::string&>()).second && !repeated)
+                    repeated = parsed.get_ref<const std::string&>();
+                break;
+            default:
+                break;
+        }
+        return true;
+    };
     ordered_json value;
     try {
-        value = ordered_json::parse(text);
+        value = ordered_json::parse(text, watch);
     } catch (const ordered_json::exception& e) {
         return err(parse_message(e.what()));
     }
+    if (repeated) return err("an object has the key \"" + *repeated + "\" twice");
     // An integer id too large for 64 bits is answered with its own digits, not a rounded double.
     if (auto id = value.find("id"); value.is_object() && id != value.end() && id->is_number_float()) {
         IdText reader;

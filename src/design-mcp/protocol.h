@@ -31,7 +31,8 @@ bool is_known_version(std::string_view version);
 // The version to answer a client that asked for `requested`: its own when known, else the newest.
 std::string_view negotiate_version(const ordered_json& requested);
 
-// Parses one JSON text, refusing nesting deeper than max_nesting and invalid UTF-8. A message object's
+// Parses one JSON text, refusing nesting deeper than max_nesting, invalid UTF-8, numbers beyond a double
+// and an object that names a key twice. A message object's
 // integer "id" beyond 64 bits is kept as its digits (`integer_id`).
 Result<ordered_json> parse_json(std::string_view text);
 

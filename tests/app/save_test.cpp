@@ -83,6 +83,31 @@ TEST_F(SaveRoad, NewDocumentNames) {
     for (const auto& c : cases) EXPECT_EQ(new_document_path(dir_.string(), c.title), path(c.name)) << c.title;
 }
 
+TEST_F(SaveRoad, LongTitlesGiveNamesTheFileSystemTakes) {
+    std::string accented, cjk = "Plan ";
+    for (int i = 0; i < 150; ++i) accented += "\u00e9";
+    for (int i = 0; i < 300; ++i) cjk += "\u65e5";
+    const std::string titles[] = {std::string(300, 'a'), "a" + accented, cjk, std::string(244, 'b') + "   tail"};
+    for (const std::string& title : titles) {
+        // Each name twice: the second is the first's neighbour with a number.
+        std::string names[2];
+        for (int i = 0; i < 2; ++i) {
+            const fs::path made = new_document_path(dir_.string(), title);
+            const std::string& name = names[i] = made.filename().string();
+            EXPECT_LE(name.size(), 252u) << name;
+            EXPECT_TRUE(name.ends_with(".olvik")) << name;
+            // A cut at a character boundary: the name is the title's start, white space trimmed.
+            const std::string stem = name.substr(0, name.rfind(i == 0 ? ".olvik" : " 2.olvik"));
+            EXPECT_EQ(title.substr(0, stem.size()), stem);
+            EXPECT_NE(stem.back(), ' ');
+            std::ofstream file(made);
+            EXPECT_TRUE(file.good()) << name;
+        }
+        EXPECT_NE(names[0], names[1]);
+        EXPECT_TRUE(names[1].ends_with(" 2.olvik")) << names[1];
+    }
+}
+
 TEST_F(SaveRoad, DefaultFolderIsNeverTheSharedTemporaryFolder) {
     std::string home = path("home"), data = path("data");
     fs::create_directories(home);

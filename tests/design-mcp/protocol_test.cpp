@@ -19,6 +19,35 @@ TEST(Protocol, ParseRefusesDeepNestingAndBadText) {
     EXPECT_EQ(parse_json("").error().find("[json.exception"), std::string::npos);
 }
 
+TEST(Protocol, ParseRefusesRepeatedKeysAndOverflowingNumbers) {
+    struct Case {
+        const char* text;
+        const char* error;  // null: parses
+    };
+    const Case cases[] = {
+        {R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"delete_nodes","name":"get_tree"}})",
+         R"(an object has the key "name" twice)"},
+        {R"({"a":1,"a":1})", R"(an object has the key "a" twice)"},
+        {R"({"a":{"b":1},"c":{"b":2}})", nullptr},  // one key in two objects
+        {R"([{"a":1},{"a":2}])", nullptr},
+        {R"({"a":"x","b":{"a":"y"}})", nullptr},
+        {R"({"a\u0062":1,"ab":2})", R"(an object has the key "ab" twice)"},  // the same key spelt two ways
+    };
+    for (const Case& c : cases) {
+        const auto parsed = parse_json(c.text);
+        if (c.error == nullptr) {
+            EXPECT_TRUE(parsed.ok()) << c.text << ": " << parsed.error();
+        } else {
+            ASSERT_FALSE(parsed.ok()) << c.text;
+            EXPECT_EQ(parsed.error(), c.error) << c.text;
+        }
+    }
+    const auto overflow = parse_json(R"({"jsonrpc":"2.0","id":1e400,"method":"ping"})");
+    ASSERT_FALSE(overflow.ok());
+    EXPECT_NE(overflow.error().find("1e400"), std::string::npos) << overflow.error();
+    EXPECT_EQ(overflow.error().find("[json.exception"), std::string::npos) << overflow.error();
+}
+
 TEST(Protocol, Classify) {
     struct Case {
         const char* text;

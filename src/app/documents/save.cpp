@@ -214,6 +214,19 @@ std::optional<std::string> folder_of(const std::string& path) {
     return folder;
 }
 
+// The longest name a design file gets: the file systems' 255 bytes less the 3 that a download's
+// temporary name (".download" for ".olvik") adds beside it.
+constexpr std::size_t kLongestName = 252;
+
+// `text` cut to at most `limit` bytes at a character boundary, without white space at its end.
+std::string within_bytes(const std::string& text, std::size_t limit) {
+    if (text.size() <= limit) return text;
+    auto bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    int32_t end = static_cast<int32_t>(limit);
+    U8_SET_CP_START(bytes, 0, end);
+    return trim_white_space(std::string_view(text).substr(0, static_cast<std::size_t>(end)));
+}
+
 // The save observers, in the order they were added; UI thread only.
 std::vector<SaveObserver>& save_observers() {
     static std::vector<SaveObserver> observers;
@@ -254,7 +267,8 @@ std::string new_document_path(std::string_view folder, std::string_view title) {
     if (cleaned.empty()) cleaned = "Untitled";
     std::string prefix = folder.empty() ? "" : std::string(folder) + (folder.back() == '/' ? "" : "/");
     for (std::uint64_t n = 1;; ++n) {
-        std::string candidate = prefix + cleaned + (n == 1 ? "" : " " + std::to_string(n)) + ".olvik";
+        const std::string suffix = (n == 1 ? "" : " " + std::to_string(n)) + ".olvik";
+        std::string candidate = prefix + within_bytes(cleaned, kLongestName - suffix.size()) + suffix;
         if (!exists(candidate)) return candidate;
     }
 }

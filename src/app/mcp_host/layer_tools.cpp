@@ -130,7 +130,8 @@ ToolResult write_html(Editor& editor, const ordered_json& arguments, mcp_tools::
     }
     const design_core::Point at = free_position(editor);
 
-    auto inserted = ops::insert_html(editor.document, *target, mode, *html, at);
+    std::vector<std::string> warnings;
+    auto inserted = ops::insert_html(editor.document, *target, mode, *html, at, &warnings);
     if (!inserted) return fail(std::move(inserted).error().message);
     const std::vector<NodeId>& roots = *inserted;
     std::vector<NodeId> all;
@@ -139,7 +140,6 @@ ToolResult write_html(Editor& editor, const ordered_json& arguments, mcp_tools::
         all.insert(all.end(), subtree.begin(), subtree.end());
     }
 
-    std::vector<std::string> warnings;
     for (const std::string& source : mcp_tools::embed_local_images(editor, all, images))
         warnings.push_back("`" + source + "` is not a readable image");
     for (std::string& warning : unrendered(editor, all)) warnings.push_back(std::move(warning));

@@ -28,7 +28,7 @@ std::pair<std::vector<ParsedNode>, Theme> parse_html_with_theme(std::string_view
 }
 
 std::pair<std::vector<ParsedNode>, Theme> parse_html_in(std::string_view html, const Theme& theme,
-                                                        import::Insertion into) {
+                                                        import::Insertion into, std::vector<std::string>* left_out) {
     // The design's tokens go first as a style element; Theme::to_css never lets a name or value end it.
     std::string text;
     if (!theme.tokens.empty()) {
@@ -37,6 +37,13 @@ std::pair<std::vector<ParsedNode>, Theme> parse_html_in(std::string_view html, c
         html = text;
     }
     import::Imported imported = import::import(html, fixed_options(true, into));
+    if (left_out != nullptr) {
+        for (const std::string& what : imported.dropped)
+            left_out->push_back("Left out " + what + ": it would run script.");
+        for (const std::string& href : imported.unloaded_sheets)
+            left_out->push_back("The linked sheet `" + href +
+                                "` was not loaded: linked sheets are not fetched here; put its CSS in a <style> element.");
+    }
     return {std::move(imported.nodes), std::move(imported.theme)};
 }
 

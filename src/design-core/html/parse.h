@@ -3,6 +3,7 @@
 // loaded, the viewport is 1440 by 900 at twice the pixel density in a light scheme, and no whole page
 // is assumed.
 
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -21,9 +22,12 @@ std::pair<std::vector<ParsedNode>, Theme> parse_html_with_theme(std::string_view
 
 // As `parse_html_with_theme` for HTML inserted into a design with the theme `theme`: the design's
 // tokens are in force for the text's var() references, author-declared inline blocks stay inline, and
-// the text's top-level nodes are made for the container they go into (`import::Insertion`).
+// the text's top-level nodes are made for the container they go into (`import::Insertion`). When
+// `left_out` is given, a sentence is added to it for each thing of the text the design does not take:
+// what would run script, and each linked sheet (never loaded here).
 std::pair<std::vector<ParsedNode>, Theme> parse_html_in(std::string_view html, const Theme& theme,
-                                                        import::Insertion into = import::Insertion::Flow);
+                                                        import::Insertion into = import::Insertion::Flow,
+                                                        std::vector<std::string>* left_out = nullptr);
 
 // Whether the text is the design's own stored form (or a copy of its layers), by what only its writer
 // writes: the "<!--olvik-->" marker first (after white space), or the base style element. Such text

@@ -239,6 +239,10 @@ Imported import(std::string_view html, const ImportOptions& options) {
     Loader& loader = options.loader ? *options.loader : static_cast<Loader&>(none);
     Stylesheets ua = ua_sheets(options.media, options.page_import);
     Stylesheets sheets = page_sheets(parsed.sources, options.media, loader);
+    if (!options.loader) {
+        for (const SheetSource& source : parsed.sources)
+            if (const auto* link = std::get_if<SheetSource::Link>(&source.source)) out.unloaded_sheets.push_back(link->href);
+    }
     out.font_faces = sheets.font_faces;
     // Cascade and converter.
     Cascade cascade = Cascade::over(dom, std::move(ua), std::move(sheets), options.page_import, options.media.dark);

@@ -47,6 +47,9 @@ struct Imported {
     // What was left out because it would run script in a browser (`html::drop_script_attributes`,
     // `html::script_free_markup`), one text for each kind, in the order met.
     std::vector<std::string> dropped;
+    // The addresses of the linked sheets (`<link rel="stylesheet">`) left unread because no loader was
+    // given, in the order met.
+    std::vector<std::string> unloaded_sheets;
 
     // What goes onto a canvas: the single top-level node when `single_fixed_width` allows it and that
     // node has a width in pixels, else the page frame when there is one, else the top-level nodes.

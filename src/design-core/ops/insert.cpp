@@ -158,9 +158,9 @@ std::optional<OpError> element_bound_refusal(std::string_view html) {
 }
 
 OpResult<std::vector<NodeId>> insert_html(Document& doc, std::optional<NodeId> target, InsertMode mode,
-                                          std::string_view html, Point at) {
+                                          std::string_view html, Point at, std::vector<std::string>* left_out) {
     if (std::optional<OpError> refusal = element_bound_refusal(html)) return err(std::move(*refusal));
-    auto [nodes, theme] = html::parse_html_in(html, doc.theme(), insertion_into(doc, target, mode));
+    auto [nodes, theme] = html::parse_html_in(html, doc.theme(), insertion_into(doc, target, mode), left_out);
     return insert_themed(doc, target, mode, nodes, theme, at);
 }
 

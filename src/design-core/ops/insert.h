@@ -69,9 +69,12 @@ std::optional<OpError> element_bound_refusal(std::string_view html);
 
 // Parses `html` as HTML inserted into this design (its theme in force, authored inline blocks kept)
 // and inserts the nodes with the tokens the text declares, as `insert_themed`. Text with more than
-// MAX_INSERTED_ELEMENTS element tags is refused before it is parsed, the document unchanged.
+// MAX_INSERTED_ELEMENTS element tags is refused before it is parsed, the document unchanged. When
+// `left_out` is given, it gets a sentence for each part of the text the design does not take (script,
+// linked sheets: `html::parse_html_in`).
 OpResult<std::vector<NodeId>> insert_html(Document& doc, std::optional<NodeId> target, InsertMode mode,
-                                          std::string_view html, Point at);
+                                          std::string_view html, Point at,
+                                          std::vector<std::string>* left_out = nullptr);
 
 // Removes the selected nodes with their subtrees. Every id must name a node: otherwise nothing is
 // removed and the error names the first that does not.

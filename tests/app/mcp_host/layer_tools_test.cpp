@@ -164,6 +164,20 @@ TEST_F(ToolTest, WriteHtmlWarnsOfUnreadLocalImagesBeforeUndrawnCss) {
         << text;
 }
 
+TEST_F(ToolTest, WriteHtmlSaysWhatTheDesignDidNotTake) {
+    auto [text, data] = ok("write_html", {{"html", "<link rel='stylesheet' href='https://cdn.example.com/site.css'>"
+                                                   "<link rel='icon' href='/favicon.ico'>"
+                                                   "<button onclick='alert(1)' class='go'>Go</button>"}});
+    EXPECT_EQ(data["warnings"], ordered_json::parse(R"([
+        "Left out `onclick` on <button>: it would run script.",
+        "The linked sheet `https://cdn.example.com/site.css` was not loaded: linked sheets are not fetched here; put its CSS in a <style> element."
+    ])")) << data;
+    EXPECT_NE(text.find("\nWarnings:\nLeft out `onclick`"), std::string::npos) << text;
+    // What was taken stands.
+    ASSERT_EQ(data["node_ids"].size(), 1u);
+    EXPECT_EQ(editor->document.get(id_of(data["node_ids"][0]))->attr("class"), "go");
+}
+
 TEST_F(ToolTest, WriteHtmlStoresThePicturesReadBeforeTheCall) {
     const auto bytes = std::make_shared<const olvik::images::Bytes>(olvik::images::Bytes{1, 2, 3});
     images.pictures["/pics/a.png"] = bytes;
