@@ -229,7 +229,10 @@ void Interp::render_icon_into(const Native& nat, const V& props, std::vector<Htm
         set_attr(svg.attrs, "stroke-linecap", "round");
         set_attr(svg.attrs, "stroke-linejoin", "round");
     }
-    V class_parts[] = {s(nat.library + " " + nat.library + "-" + file), get(props, "className")};
+    // lucide-react names the icon and each of its aliases ("lucide lucide-house lucide-home" for <Home/>).
+    std::optional<std::string_view> named = nat.library == "lucide" ? lucide_classes(file) : std::nullopt;
+    V class_parts[] = {s(nat.library + " " + (named ? std::string(*named) : nat.library + "-" + file)),
+                       get(props, "className")};
     set_attr(svg.attrs, "class", clsx(class_parts));
     for (const auto& [name, value] : entries_of(props)) {
         if (one_of(name, {"size", "children", "color", "className", "strokeWidth", "key", "ref"}) || is_event_handler(name))

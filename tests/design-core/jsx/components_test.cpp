@@ -86,6 +86,27 @@ TEST(JsxComponents, Render) {
     for (const auto& c : cases) EXPECT_EQ(body_of(c.source), c.body) << c.source;
 }
 
+TEST(JsxComponents, LucideIconsCarryTheClassesOfTheirNameAndAliases) {
+    struct Case {
+        const char* component;
+        const char* classes;
+    };
+    // As lucide-react 1.87 writes them: the icon's own name, then its aliases, whichever name was imported.
+    const Case cases[] = {
+        {"Home", "lucide lucide-house lucide-home"},
+        {"House", "lucide lucide-house lucide-home"},
+        {"LucideHome", "lucide lucide-house lucide-home"},
+        {"HomeIcon", "lucide lucide-house lucide-home"},
+        {"CheckCircle", "lucide lucide-circle-check-big lucide-check-circle"},
+        {"Minus", "lucide lucide-minus"},
+    };
+    for (const Case& c : cases) {
+        const std::string body = body_of(std::string("import { ") + c.component + " } from 'lucide-react'; export default () => <" +
+                                         c.component + " className=\"w-4\"/>;");
+        EXPECT_NE(body.find(std::string("class=\"") + c.classes + " w-4\""), std::string::npos) << c.component << ": " << body;
+    }
+}
+
 TEST(JsxComponents, IconFileNames) {
     struct Case {
         const char* name;

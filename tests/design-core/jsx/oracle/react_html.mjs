@@ -4,9 +4,9 @@
 // ones joined), attribute sets, classes as token lists and styles as declaration lists.
 // The evaluator's listed departures: class arrays joined by clsx, object attribute values dropped, and
 // numbers never written with an exponent; hooks answer their initial state (setters never re-render,
-// effects never run) and useId's ids have their own form, so the fixtures do not print them; the extra
-// lucide-* classes lucide-react derives from an icon's aliases. React 19's resource hints (<link rel="preload"> before images) are
-// React's own addition and are left out of its side.
+// effects never run) and useId's ids have their own form, so the fixtures do not print them. React 19's
+// resource hints (<link rel="preload"> before images) are React's own addition and are left out of its
+// side.
 //
 //   node react_html.mjs JSX_DRIVER FOLDER
 import { execFileSync } from "node:child_process";
@@ -74,11 +74,6 @@ function difference(a, b, where) {
       continue;
     }
     if (x.tag !== y.tag) return `${at}: <${x.tag}>, React <${y.tag}>`;
-    // lucide-react adds a further lucide-* class for each alias of an icon's name.
-    if (x.tag === "svg" && y.attrs.class) {
-      const ours = new Set((x.attrs.class ?? "").split(" "));
-      y.attrs.class = y.attrs.class.split(" ").filter((c) => ours.has(c) || !c.startsWith("lucide-")).join(" ");
-    }
     const ka = Object.keys(x.attrs).sort(), kb = Object.keys(y.attrs).sort();
     if (ka.join() !== kb.join()) return `${at}: attributes ${ka}, React ${kb}`;
     for (const k of ka) if (x.attrs[k] !== y.attrs[k]) return `${at}: ${k}=${JSON.stringify(x.attrs[k])}, React ${JSON.stringify(y.attrs[k])}`;
