@@ -308,7 +308,7 @@ V Interp::eval(const Node& n, const Scope& scope) {
     switch (n.kind) {
     case Kind::Literal: return literal_value(n);
     case Kind::TemplateLiteral: return s(template_text(n, scope));
-    case Kind::TaggedTemplateExpression: return n.b ? s(template_text(*n.b, scope)) : V();
+    case Kind::TaggedTemplateExpression: return tagged_template(n, scope);
     case Kind::Identifier: {
         if (auto found = scope.get(n.str)) return std::move(*found);
         site = &n;
@@ -499,6 +499,29 @@ std::string Interp::template_text(const Node& n, const Scope& scope) {
         }
     }
     return out;
+}
+
+V Interp::tagged_template(const Node& n, const Scope& scope) {
+    if (!n.b) return V();
+    const Node& quasi = *n.b;
+    V tag = n.a ? eval(*n.a, scope) : V();
+    // A script function or a JavaScript built-in (String.raw) is called as ECMAScript calls a tag: the
+    // cooked strings (undefined where an escape is invalid) with their raw texts as `raw`, then the values.
+    // Any other tag (a styling or query library's) keeps the template's text.
+    if (!tag.is(V::Tag::Fun) && !(tag.is(V::Tag::Native) && tag.as_native().kind == NativeKind::Method))
+        return s(template_text(quasi, scope));
+    std::vector<V> cooked, raw;
+    for (const Node* q : quasi.list) {
+        cooked.push_back(q->has(flag::invalid) ? V() : s(std::string(q->str)));
+        raw.push_back(s(q->a ? std::string(q->a->str) : std::string(q->str)));
+    }
+    V strings = arr(std::move(cooked));
+    strings.as_arr().named = {{"raw", arr(std::move(raw))}};
+    std::vector<V> arguments{std::move(strings)};
+    for (const Node* e : quasi.list2) arguments.push_back(eval(*e, scope));
+    if (failing()) return V();
+    site = &n;
+    return call(tag, std::move(arguments), nullptr);
 }
 
 std::string Interp::property_key(const Node& key, bool computed, const Scope& scope) {

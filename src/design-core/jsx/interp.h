@@ -84,6 +84,7 @@ public:
     std::vector<V> args(std::span<const Node* const> arguments, const Scope& scope);
     std::vector<V> spread_items(const V& value);
     std::string template_text(const Node& literal, const Scope& scope);
+    V tagged_template(const Node& tagged, const Scope& scope);
     V function(const Node& function, const Scope& scope);
     V call_fun(const Fun& fun, std::vector<V> arguments);
     V merge_objects(const V& a, const V& b);

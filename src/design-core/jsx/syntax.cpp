@@ -1276,6 +1276,20 @@ private:
         auto quasi = [&](uint32_t from, uint32_t to, TSNode at) {
             Node* q = make(Kind::TemplateElement, at);
             std::string_view raw = to > from ? src_.substr(from, to - from) : std::string_view{};
+            // The raw text, as a tag reads it (`strings.raw`): the source with its line ends as line feeds.
+            Node* r = make(Kind::Literal, at);
+            r->sub = static_cast<uint8_t>(LiteralKind::String);
+            if (raw.find('\r') == std::string_view::npos) {
+                r->str = raw;
+            } else {
+                std::string lf;
+                for (size_t i = 0; i < raw.size(); ++i) {
+                    if (raw[i] != '\r') lf += raw[i];
+                    else if (i + 1 >= raw.size() || raw[i + 1] != '\n') lf += '\n';
+                }
+                r->str = keep(std::move(lf));
+            }
+            q->a = r;
             if (raw.find('\\') == std::string_view::npos && raw.find('\r') == std::string_view::npos) {
                 q->str = raw;
             } else {

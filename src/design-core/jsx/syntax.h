@@ -179,7 +179,8 @@ inline constexpr uint16_t declare = 1 << 13;   // TS `declare` forms
 //     ExportAllDeclaration: a exported (null for `*`), str source
 //   Identifier, PrivateIdentifier, JSXIdentifier: str name
 //   Literal: literal kind, num (numbers), str (strings cooked, regular expressions and BigInts raw)
-//   TemplateLiteral: list quasis (TemplateElement: str cooked, flag::invalid), list2 expressions
+//   TemplateLiteral: list quasis (TemplateElement: str cooked, flag::invalid, a raw: a string Literal of
+//     the source text, line ends as line feeds), list2 expressions
 //   TaggedTemplateExpression: a tag, b quasi
 //   Property: a key, b value, prop kind; AssignmentPattern: a left, b right
 //   Unary/UpdateExpression: op, a argument; Binary/Logical/AssignmentExpression: op, a left, b right
