@@ -436,10 +436,17 @@ class ListSide final : public DocumentsSide {
         documents::notify(std::nullopt, kit::Notice{kind, std::move(text)});
     }
     std::optional<async::OneshotReceiver<UnlockAnswer>> ask_unlock(
-        const DocTab& host, std::string name,
+        const DocTab* host, std::string name,
         std::shared_ptr<const std::vector<std::uint8_t>> sealed) override {
-        std::optional<OpenDoc> doc = Documents::by_id(host.id);
-        kit::WindowRoot* root = doc ? root_of(doc->window) : nullptr;
+        std::optional<WindowHandle> window;
+        if (host != nullptr) {
+            if (std::optional<OpenDoc> doc = Documents::by_id(host->id)) window = doc->window;
+        } else if (std::optional<WindowEntry> front = Documents::front()) {
+            window = front->window;
+        } else if (std::optional<WindowEntry> opened = open_window()) {
+            window = opened->window;
+        }
+        kit::WindowRoot* root = window ? root_of(*window) : nullptr;
         if (root == nullptr) return std::nullopt;
         return onboarding::Unlock::ask(std::move(name), std::move(sealed), *root, keys::installed_keyring());
     }
