@@ -158,16 +158,22 @@ TEST_F(OpenPath, SealedDesignsOpenWithTheKeyInForceOnce) {
 
 TEST_F(OpenPath, OtherKeysComeFromTheUnlockDialog) {
     seal("card.olvik", "the file's own key");
-    // No key set up and Home in front: a new tab hosts the dialog, and stays empty when it is cancelled.
-    side_->on_unlock = [](FakeDocuments::Unlock& unlock) { unlock.attempt->cancel(); };
+    // No key set up and Home in front: the dialog shows on the front window over Home, while no tab is
+    // made for the file; a cancel leaves no tab behind.
+    side_->on_unlock = [this](FakeDocuments::Unlock& unlock) {
+        EXPECT_TRUE(side_->tabs.empty()) << "a tab came before the file opened";
+        EXPECT_FALSE(side_->front_tab) << "Home left the front";
+        unlock.attempt->cancel();
+    };
     open(path("card.olvik"));
     ASSERT_EQ(side_->unlocks.size(), 1u);
     EXPECT_EQ(side_->unlocks[0].name, "card.olvik");
-    ASSERT_EQ(side_->tabs.size(), 1u);
-    EXPECT_TRUE(documents::untouched(*side_->tabs[0].editor));
+    EXPECT_EQ(side_->unlocks[0].window, side_->front);
+    EXPECT_TRUE(side_->tabs.empty());
+    EXPECT_FALSE(side_->front_tab);
     EXPECT_TRUE(side_->notices.empty());
     // A key in force that does not open the file: the dialog again; a wrong key keeps it asking, the
-    // right one opens the file in the untouched tab that hosted the dialog.
+    // right one opens the file in a new tab, made only then.
     use_key("another document key");
     side_->on_unlock = [](FakeDocuments::Unlock& unlock) { unlock.attempt->submit("not it either", false); };
     auto task = documents::open_path(path("card.olvik"), side_);
@@ -178,6 +184,7 @@ TEST_F(OpenPath, OtherKeysComeFromTheUnlockDialog) {
                            std::chrono::seconds(30)));
     EXPECT_EQ(side_->unlocks[1].attempt->error(), "That key doesn't open \u201ccard.olvik\u201d.");
     EXPECT_FALSE(done);
+    EXPECT_TRUE(side_->tabs.empty());
     side_->unlocks[1].attempt->submit("the file's own key", false);
     ASSERT_TRUE(testing::run_until([&] { return done; }, std::chrono::seconds(30)));
     ASSERT_EQ(side_->tabs.size(), 1u);
@@ -235,6 +242,33 @@ TEST_F(OpenPath, FailuresAreOneNoticeAndPlaceNothing) {
     testing::run_task(task);
     EXPECT_TRUE(none->tabs.empty());
     EXPECT_TRUE(none->notices.empty());
+}
+
+// Where the key is asked and which tab then takes the file: the front window's untouched design tab
+// hosts the dialog and receives the file; with no window open, one opens for the dialog alone.
+TEST_F(OpenPath, TheKeyIsAskedOnTheFrontWindowAndTheTabComesWithTheFile) {
+    seal("card.olvik", "the file's own key");
+    side_->on_unlock = [](FakeDocuments::Unlock& unlock) { unlock.attempt->submit("the file's own key", false); };
+    const std::optional<DocTab> blank = side_->new_document();
+    ASSERT_TRUE(blank);
+    open(path("card.olvik"));
+    ASSERT_EQ(side_->unlocks.size(), 1u);
+    EXPECT_EQ(side_->unlocks[0].window, 1);
+    ASSERT_EQ(side_->tabs.size(), 1u);
+    EXPECT_EQ(side_->tabs[0].id, blank->id);
+    EXPECT_TRUE(side_->tabs[0].editor->path);
+
+    side_ = std::make_shared<FakeDocuments>();
+    side_->keyring = keys::installed_keyring();
+    side_->on_unlock = [this](FakeDocuments::Unlock& unlock) {
+        EXPECT_TRUE(side_->tabs.empty());
+        unlock.attempt->cancel();
+    };
+    open(path("card.olvik"));
+    ASSERT_EQ(side_->unlocks.size(), 1u);
+    EXPECT_EQ(side_->windows, 1);
+    EXPECT_EQ(side_->unlocks[0].window, 1);
+    EXPECT_TRUE(side_->tabs.empty());
 }
 
 // A sealed file whose header is cut short or out of bounds says it is damaged at once: no unlock dialog

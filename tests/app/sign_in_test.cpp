@@ -284,6 +284,45 @@ TEST(SignInExchange, TheSessionReaderNamesTheProblemNeverTheText) {
     }
 }
 
+// ---- With no service ----
+
+// A build or an environment that names no cloud service refuses the sign-in at once: no listener, no
+// browser, nothing to wait for, and the account says why.
+class SignInWithoutService : public testing::QtTest {};
+
+TEST_F(SignInWithoutService, IsRefusedAtOnceAndOpensNothing) {
+    struct Case {
+        const char* name;
+        const char* api_url;  // OLVIK_API_URL; null: unset, the build's own address
+    } cases[] = {{"the build's empty address", nullptr}, {"only a slash", "/"}, {"only slashes", "///"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.api_url != nullptr) {
+            setenv("OLVIK_API_URL", c.api_url, 1);
+        } else {
+            unsetenv("OLVIK_API_URL");
+        }
+        if (has_service()) {
+            EXPECT_TRUE(c.api_url == nullptr) << "an address made of slashes names a service";
+            continue;  // this build names a service of its own
+        }
+        std::vector<std::string> opened;
+        set_browser([&](const std::string& address) { opened.push_back(address); });
+        Globals::of_app().remove<Account>();
+        Account::start_sign_in();
+        const Account* account = current();
+        ASSERT_NE(account, nullptr);
+        EXPECT_FALSE(account->signing_in);
+        EXPECT_EQ(account->cancel, nullptr);
+        EXPECT_EQ(account->message, std::optional<std::string>(std::string(kNoServiceText)));
+        testing::run_until([] { return false; }, 200ms);
+        EXPECT_TRUE(opened.empty()) << "a browser was opened at " << opened.front();
+        set_browser({});
+        Globals::of_app().remove<Account>();
+    }
+    unsetenv("OLVIK_API_URL");
+}
+
 // ---- At the stand-in service ----
 
 class SignInTest : public testing::QtTest {

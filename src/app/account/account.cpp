@@ -192,6 +192,8 @@ std::string api_url() {
     return base;
 }
 
+bool has_service() { return !api_url().empty(); }
+
 std::string hex(std::span<const std::uint8_t> bytes) {
     static constexpr char digits[] = "0123456789abcdef";
     std::string out;

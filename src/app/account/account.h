@@ -83,6 +83,11 @@ std::optional<Profile> read_profile(std::string_view text);
 // The cloud API's base address without trailing "/": `OLVIK_API_URL` when set, valid UTF-8 and not empty,
 // else the built-in one.
 std::string api_url();
+// Whether this build (or the environment) names a cloud service: `api_url` is not empty.
+bool has_service();
+// What the account page, the welcome and a refused sign-in say when there is no cloud service.
+inline constexpr std::string_view kNoServiceText =
+    "This build of Olvik has no cloud service. Designs are saved on this computer.";
 // Two lowercase hexadecimal digits per byte.
 std::string hex(std::span<const std::uint8_t> bytes);
 

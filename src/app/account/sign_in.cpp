@@ -115,6 +115,14 @@ void Account::start_sign_in() {
     globals.notify<Account>();
     if (earlier) *earlier = true;
 
+    // Without a service there is no page to open and nothing to wait for.
+    if (!has_service()) {
+        account->signing_in = false;
+        account->message = std::string(kNoServiceText);
+        globals.notify<Account>();
+        return;
+    }
+
     // The listener.
     auto listener = Listener::bind();
     // The verifier and its challenge.

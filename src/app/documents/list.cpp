@@ -1,6 +1,7 @@
 #include "app/documents/list.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QScreen>
@@ -13,6 +14,7 @@
 #include "app/async/oneshot.h"
 #include "app/documents/app_actions.h"
 #include "app/documents/open.h"
+#include "app/documents/window_bounds.h"
 #include "app/keys/installed.h"
 #include "app/kit/file_dialog.h"
 #include "app/kit/prompt.h"
@@ -73,19 +75,72 @@ std::optional<OpenDoc> design_in(const WindowEntry& entry, std::uint64_t id) {
     return OpenDoc{entry.window, tab->editor, tab->id};
 }
 
-// The bounds of a new window: beside the front one, or centred on the primary screen.
-QRect new_window_bounds() {
+// The window manager's frame around a window's client area; none before the window is mapped or where
+// no window manager draws one.
+QMargins frame_extents(const QWidget& window) {
+    const QRect frame = window.frameGeometry();
+    const QRect client = window.geometry();
+    return QMargins(client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+                    frame.bottom() - client.bottom());
+}
+
+// Where a window that is about to open goes: the screen, the frame extents it is assumed to get, and the
+// front window's frame when it cascades from one.
+struct NewWindowPlace {
+    QRect available;
+    QMargins extents;
+    std::optional<QRect> front_frame;
+};
+
+NewWindowPlace new_window_place() {
+    NewWindowPlace place;
+    const QScreen* screen = QGuiApplication::primaryScreen();
     if (std::optional<WindowEntry> front = Documents::front()) {
-        if (kit::WindowRoot* root = root_of(front->window)) {
-            const QRect frame = root->geometry();
-            if (frame.isValid()) return frame.translated(28, 28);
+        if (kit::WindowRoot* root = root_of(front->window); root != nullptr && root->geometry().isValid()) {
+            // The new window gets the same decorations from the same window manager.
+            place.extents = frame_extents(*root);
+            place.front_frame = root->frameGeometry();
+            if (root->screen() != nullptr) screen = root->screen();
         }
     }
-    QRect bounds(0, 0, 1440, 900);
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        bounds.moveCenter(screen->geometry().center());
-    return bounds;
+    if (screen != nullptr) place.available = screen->availableGeometry();
+    return place;
 }
+
+QRect new_window_bounds(const NewWindowPlace& place) {
+    return fit_new_window(place.available, place.extents, place.front_frame);
+}
+
+// The frame extents of a first window are known only once the window manager has framed it: then the
+// window is placed again with them, once, so that its frame (not only its client area) fits and is
+// centred.
+class FramePlacer : public QObject {
+public:
+    FramePlacer(kit::WindowRoot* root, NewWindowPlace place) : QObject(root), root_(root), place_(place) {
+        root->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == root_ && (event->type() == QEvent::Move || event->type() == QEvent::Resize ||
+                                 event->type() == QEvent::UpdateRequest || event->type() == QEvent::Paint)) {
+            const QMargins extents = frame_extents(*root_);
+            if (!extents.isNull()) {
+                root_->removeEventFilter(this);
+                if (extents != place_.extents) {
+                    place_.extents = extents;
+                    const QRect bounds = new_window_bounds(place_);
+                    QTimer::singleShot(0, root_, [root = root_, bounds] { root->setGeometry(bounds); });
+                }
+                deleteLater();
+            }
+        }
+        return false;
+    }
+
+private:
+    kit::WindowRoot* root_;
+    NewWindowPlace place_;
+};
 
 }  // namespace
 
@@ -186,7 +241,8 @@ void Documents::set_windowed(bool windowed) {
 
 std::optional<WindowEntry> open_window() {
     if (list() == nullptr) Documents::install();
-    const QRect bounds = new_window_bounds();
+    const NewWindowPlace place = new_window_place();
+    const QRect bounds = new_window_bounds(place);
     QGuiApplication::setDesktopFileName(QString::fromUtf8(kApplicationId.data(), kApplicationId.size()));
     auto* root = new kit::WindowRoot;
     root->setAttribute(Qt::WA_DeleteOnClose);
@@ -202,6 +258,7 @@ std::optional<WindowEntry> open_window() {
         std::abort();
     }
     root->setGeometry(bounds);
+    if (!place.front_frame) new FramePlacer(root, place);
     install_close_hook(root);
     root->show();
     root->raise();
@@ -379,10 +436,17 @@ class ListSide final : public DocumentsSide {
         documents::notify(std::nullopt, kit::Notice{kind, std::move(text)});
     }
     std::optional<async::OneshotReceiver<UnlockAnswer>> ask_unlock(
-        const DocTab& host, std::string name,
+        const DocTab* host, std::string name,
         std::shared_ptr<const std::vector<std::uint8_t>> sealed) override {
-        std::optional<OpenDoc> doc = Documents::by_id(host.id);
-        kit::WindowRoot* root = doc ? root_of(doc->window) : nullptr;
+        std::optional<WindowHandle> window;
+        if (host != nullptr) {
+            if (std::optional<OpenDoc> doc = Documents::by_id(host->id)) window = doc->window;
+        } else if (std::optional<WindowEntry> front = Documents::front()) {
+            window = front->window;
+        } else if (std::optional<WindowEntry> opened = open_window()) {
+            window = opened->window;
+        }
+        kit::WindowRoot* root = window ? root_of(*window) : nullptr;
         if (root == nullptr) return std::nullopt;
         return onboarding::Unlock::ask(std::move(name), std::move(sealed), *root, keys::installed_keyring());
     }

@@ -71,15 +71,11 @@ async::Task<async::Done> open_sealed(std::string path, std::shared_ptr<const std
             co_return async::Done{};
         }
     }
-    // The key in force does not open the file, or there is none: the user is asked for the file's.
+    // The key in force does not open the file, or there is none: the user is asked for the file's, in the
+    // window in front as it is (Home stays Home); the design's tab comes only once the file opens.
     if (!opened) {
-        std::optional<DocTab> host = candidate ? candidate : side->active();
-        if (!host) {
-            host = side->new_document();
-            candidate = host;
-        }
-        if (!host) co_return async::Done{};
-        auto asked = side->ask_unlock(*host, file::file_name(path), sealed);
+        const std::optional<DocTab> host = candidate ? candidate : side->active();
+        auto asked = side->ask_unlock(host ? &*host : nullptr, file::file_name(path), sealed);
         if (!asked) co_return async::Done{};
         auto answer = co_await *asked;
         if (!answer.ok() || !answer.value()) co_return async::Done{};

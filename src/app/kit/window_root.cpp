@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "app/actions/keymap.h"
 #include "app/controls/underlay.h"
@@ -259,10 +260,19 @@ int TextBlock::heightForWidth(int width) const {
 }
 
 QSize TextBlock::sizeHint() const {
-    const QFontMetrics metrics(font());
-    int width = 0;
-    for (const QString& line : text_.split('\n')) width = std::max(width, metrics.horizontalAdvance(line));
-    width = std::min(width + 1, 480);
+    // Measured by the layout that paints the text: font metrics' whole-pixel advances differ from the
+    // shaped line's, and a width a fraction short wraps the last word onto a line the owner may clip.
+    constexpr int kWidest = 480;
+    QTextLayout unbounded(text_, font());
+    lay_out(unbounded, std::numeric_limits<int>::max() / 256);
+    qreal natural = 0;
+    for (int i = 0; i < unbounded.lineCount(); ++i) natural = std::max(natural, unbounded.lineAt(i).naturalTextWidth());
+    int width = std::min(static_cast<int>(std::ceil(natural)), kWidest);
+    // NOTE: the line breaker compares in its own fixed point; a pixel more settles any rounding left.
+    for (int extra = 0; extra < 2 && width < kWidest; ++extra) {
+        if (laid_out(width).lineCount() <= unbounded.lineCount()) break;
+        ++width;
+    }
     return {width, heightForWidth(width)};
 }
 

@@ -74,12 +74,13 @@ public:
     virtual void activate(const DocTab& tab) = 0;
     // Shows a notice in the tab's window, or in the front window when none is given; dropped without one.
     virtual void notify(const DocTab* in, NoticeKind kind, std::string text) = 0;
-    // The unlock request: asks for the sealed file's key in the host's window (the key dialog there tries
-    // what the user types): the unlocked design comes once (nothing for a cancel), or the channel closes
-    // without one. Nothing when the window has gone.
+    // The unlock request: asks for the sealed file's key in the host's window, or in the front window
+    // (a new one when none is open) without a host; the key dialog there tries what the user types. The
+    // unlocked design comes once (nothing for a cancel), or the channel closes without one. Nothing when
+    // the window has gone or none can open.
     using UnlockAnswer = std::optional<UnlockedDesign>;
     virtual std::optional<async::OneshotReceiver<UnlockAnswer>> ask_unlock(
-        const DocTab& host, std::string name, std::shared_ptr<const std::vector<std::uint8_t>> sealed) = 0;
+        const DocTab* host, std::string name, std::shared_ptr<const std::vector<std::uint8_t>> sealed) = 0;
     // The platform's file-open dialog (files, several at once, "Open"): the chosen paths in its order,
     // empty or closed when cancelled or not shown.
     virtual async::OneshotReceiver<std::vector<std::string>> choose_files() = 0;

@@ -4,9 +4,12 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QDBusServiceWatcher>
 #include <QDBusVariant>
 #include <QGuiApplication>
 #include <QPalette>
+
+#include <cstdio>
 
 namespace olvik::kit {
 
@@ -59,19 +62,40 @@ void Appearance::set_fixed(std::optional<Mode> mode) {
 
 void Appearance::watch_portal() {
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected()) return;
-    bus.connect(PORTAL_SERVICE, PORTAL_PATH, SETTINGS_INTERFACE, QStringLiteral("SettingChanged"), this,
-                SLOT(setting_changed(QString, QString, QDBusVariant)));
+    if (!bus.isConnected()) return settle();
+    // NOTE: QtDBus finds the slot's argument types by name; until something registers QDBusVariant's
+    // name (the debug output does, a reply holding one does) the connection is refused and no match rule
+    // is added, so the desktop's changes would never arrive.
+    qRegisterMetaType<QDBusVariant>();
+    if (!bus.connect(PORTAL_SERVICE, PORTAL_PATH, SETTINGS_INTERFACE, QStringLiteral("SettingChanged"), this,
+                     SLOT(setting_changed(QString, QString, QDBusVariant)))) {
+        std::fprintf(stderr, "appearance: cannot follow the desktop's changes: %s\n",
+                     qPrintable(bus.lastError().message()));
+    }
+    // A portal that starts later (activated by another program, or restarted) is read when it comes.
+    auto* comes = new QDBusServiceWatcher(PORTAL_SERVICE, bus, QDBusServiceWatcher::WatchForRegistration, this);
+    connect(comes, &QDBusServiceWatcher::serviceRegistered, this, [this] { read_portal(); });
+    read_portal();
+}
+
+void Appearance::read_portal() {
     QDBusMessage read = QDBusMessage::createMethodCall(PORTAL_SERVICE, PORTAL_PATH, SETTINGS_INTERFACE,
                                                        QStringLiteral("Read"));
     read << NAMESPACE << KEY;
-    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(read, READ_TIMEOUT_MS), this);
+    auto* watcher =
+        new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(read, READ_TIMEOUT_MS), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* call) {
         call->deleteLater();
         QDBusPendingReply<QDBusVariant> reply = *call;
-        if (reply.isError()) return;
-        take(scheme_of(QVariant::fromValue(reply.value())));
+        if (!reply.isError()) take(scheme_of(QVariant::fromValue(reply.value())));
+        settle();
     });
+}
+
+void Appearance::settle() {
+    if (settled_) return;
+    settled_ = true;
+    emit settled();
 }
 
 void Appearance::setting_changed(const QString& name_space, const QString& key, const QDBusVariant& value) {

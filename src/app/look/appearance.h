@@ -29,17 +29,24 @@ class Appearance : public QObject {
     // A mode that wins over the desktop's, or none to follow the desktop again.
     void set_fixed(std::optional<Mode> mode);
 
-    // Asks the portal on the session bus, without waiting; its answer and later changes arrive as `changed`.
+    // Asks the portal on the session bus, without waiting; its answer and later changes arrive as
+    // `changed`. A portal that comes onto the bus later is asked when it comes.
     void watch_portal();
+    // Whether the first question to the portal is over: answered, refused, timed out, or there is no bus.
+    bool portal_settled() const { return settled_; }
 
   signals:
     // The mode differs from what it was.
     void changed(olvik::kit::Mode mode);
+    // The first question to the portal is over (`portal_settled`).
+    void settled();
 
   private slots:
     void setting_changed(const QString& name_space, const QString& key, const QDBusVariant& value);
 
   private:
+    void read_portal();
+    void settle();
     void take(std::optional<std::uint32_t> scheme);
     void set_mode(Mode mode);
 
@@ -47,6 +54,7 @@ class Appearance : public QObject {
     std::optional<std::uint32_t> scheme_;
     std::optional<Mode> fixed_;
     Mode mode_ = Mode::Light;
+    bool settled_ = false;
 };
 
 }  // namespace olvik::kit

@@ -9,15 +9,18 @@
 
 #include <algorithm>
 
+#include "app/account/account.h"
 #include "app/actions/keymap.h"
 #include "app/async/task.h"
 #include "app/controls/push_button.h"
 #include "app/controls/switch.h"
 #include "app/keys/installed.h"
 #include "app/look/icons.h"
+#include "app/look/looks.h"
 #include "app/look/theme.h"
 #include "app/onboarding/key_setup.h"
 #include "app/settings/settings.h"
+#include "app/settings/updates.h"
 
 namespace olvik::welcome {
 
@@ -182,7 +185,10 @@ class StorageCard final : public QWidget {
         : icon_(icon), value_(value), choose_(std::move(choose)) {
         setObjectName(id);
         setAttribute(Qt::WA_Hover);
-        setCursor(Qt::PointingHandCursor);
+        // A card without its choice (the cloud card where there is no service) is shown dimmed and takes
+        // no click.
+        if (choose_) setCursor(Qt::PointingHandCursor);
+        setEnabled(bool(choose_));
         QVBoxLayout* layout = column(this, 6);
         layout->setContentsMargins(12, 12 + kIconSize + 6, 12, 12);
         layout->addWidget(text(title, kText, QFont::Medium));
@@ -204,7 +210,8 @@ class StorageCard final : public QWidget {
         const kit::Theme& t = kit::theme();
         QPainterPath box;
         box.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
-        if (chosen_ || underMouse()) painter.fillPath(box, kit::qcolor(t.secondary));
+        if (!isEnabled()) painter.setOpacity(controls::looks::DISABLED_BUTTON_OPACITY);
+        if (chosen_ || (underMouse() && isEnabled())) painter.fillPath(box, kit::qcolor(t.secondary));
         painter.setPen(QPen(chosen_ ? accent() : kit::qcolor(t.border), 1));
         painter.drawPath(box);
         painter.drawPixmap(QPointF(12, 12),
@@ -215,7 +222,7 @@ class StorageCard final : public QWidget {
     void mousePressEvent(QMouseEvent* event) override { event->accept(); }
     void mouseReleaseEvent(QMouseEvent* event) override {
         event->accept();
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        if (choose_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
             choose_(value_);
     }
 
@@ -241,7 +248,9 @@ async::OneshotReceiver<Finished> Welcome::open(Step step, kit::WindowRoot& windo
             return KeyView{made.view, std::move(made.answer)};
         };
     }
-    auto* welcome = new Welcome(window, std::move(steps), std::move(sender), !settings.local_first,
+    // Without a cloud service, designs can only be kept on this computer.
+    auto* welcome = new Welcome(window, std::move(steps), std::move(sender),
+                                !settings.local_first && account::has_service(),
                                 settings.auto_update, std::move(make_key_view));
     kit::DialogOptions options;
     options.id = "welcome-dialog";
@@ -424,9 +433,12 @@ QWidget* Welcome::saving() {
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
     auto choose = [this](bool cloud) { choose_storage(cloud); };
+    const bool service = account::has_service();
     cards_.push_back(new StorageCard(
         "save-cloud", "icons/cloud.svg", "Olvik Cloud",
-        "Designs sync to your workspace and open on any computer you sign in on.", true, choose));
+        service ? QString("Designs sync to your workspace and open on any computer you sign in on.")
+                : QString::fromUtf8(account::kNoServiceText.data(), qsizetype(account::kNoServiceText.size())),
+        true, service ? std::function<void(bool)>(choose) : nullptr));
     cards_.push_back(new StorageCard("save-local", "icons/laptop.svg", "This computer",
                                      "Designs stay in a folder here. Nothing is uploaded.", false, choose));
     for (StorageCard* card : cards_) {
@@ -455,8 +467,8 @@ QWidget* Welcome::saving() {
     auto* texts = new QWidget;
     QVBoxLayout* lines = column(texts, 2);
     lines->addWidget(text("Install updates automatically", kText, QFont::Medium));
-    lines->addWidget(text("Updates download in the background and install when you quit Olvik.", kSmallText,
-                          QFont::Normal, Tone::Muted));
+    lines->addWidget(text(QString::fromUtf8(updates::kInstallText.data(), qsizetype(updates::kInstallText.size())),
+                          kSmallText, QFont::Normal, Tone::Muted));
     line->addWidget(texts, 1);
     auto* toggle = new controls::Switch("welcome-auto-update", auto_update_);
     toggle->on_change([this, toggle](bool on) {

@@ -25,6 +25,11 @@ struct Schedule {
     std::string feed_base;  // scheme and host of the release server; empty: the loop never fetches
 };
 
+// What the program says of installing updates, in Settings and in the welcome.
+inline constexpr std::string_view kInstallText =
+    "Olvik doesn\u2019t install updates by itself yet. When a new version is out, the Update button in the tab "
+    "bar says so.";
+
 // The feed base this build was configured with (empty when none was).
 std::string_view built_feed_base();
 

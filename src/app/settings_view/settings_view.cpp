@@ -24,6 +24,7 @@
 #include "app/kit/settings_page.h"
 #include "app/kit/window_root.h"
 #include "app/mcp_host/start.h"
+#include "app/settings/updates.h"
 #include "app/onboarding/key_setup.h"
 #include "app/program/globals.h"
 #include "app/program/version.h"
@@ -131,8 +132,7 @@ void SettingsView::build_general() {
     kit::SettingsGroup* updates = page->add_group("Updates");
     auto_update_ = preference_switch("auto-update", &Preferences::auto_update);
     updates->add("Install updates automatically",
-                 QString::fromUtf8("Olvik doesn’t install updates by itself yet. When a new version is out, the "
-                                   "Update button in the tab bar says so."),
+                 QString::fromUtf8(updates::kInstallText.data(), qsizetype(updates::kInstallText.size())),
                  {"update", "upgrade", "version", "sparkle"}, auto_update_);
 
     kit::SettingsGroup* importing = page->add_group("Importing");
@@ -175,6 +175,10 @@ void SettingsView::sync_account() {
     } else if (signed_in) {
         account_item_->set_title("Signed in");
         account_item_->set_description("Your designs are saved to your own workspace.");
+    } else if (!account::has_service()) {
+        account_item_->set_title("Olvik Cloud");
+        account_item_->set_description(
+            QString::fromUtf8(account::kNoServiceText.data(), qsizetype(account::kNoServiceText.size())));
     } else {
         account_item_->set_title("Olvik Cloud");
         QString offer = "Sign in to keep your designs in Olvik Cloud and open them on any computer.";
@@ -192,6 +196,8 @@ void SettingsView::sync_account() {
             account_button_->on_click([] { account::Account::start_sign_in(); });
         }
     }
+    // Signing in needs a service; signing out never does.
+    account_button_->setEnabled(signed_in || account::has_service());
 }
 
 // ---- Encryption ----

@@ -33,6 +33,9 @@
 #include "app/keys/keyring.h"
 #include "app/kit/grab.h"
 #include "app/kit/window_root.h"
+#include "app/look/appearance.h"
+#include "app/look/palette.h"
+#include "app/look/theme.h"
 #include "app/mcp_host/start.h"
 #include "app/onboarding/key_setup.h"
 #include "app/paper/import.h"
@@ -200,7 +203,6 @@ struct Run {
     UiStates states;
     UiSnapshotHooks hooks;
     QPointer<kit::WindowRoot> window;
-    bool on_a_screen = true;  // false: far out of every screen
 
     ~Run() {
         if (window) delete window.data();
@@ -234,12 +236,19 @@ std::vector<QPointer<QWidget>> shown_popups() {
     return popups;
 }
 
-// A window out of every screen has its menus moved onto the nearest screen, away from the click; the
-// menus the click opened go back to it, where a screen around the window would have left them.
-void bring_to_click(const std::vector<QPointer<QWidget>>& before, QPoint click) {
+// The menus the click opened, placed as on a screen the window fills, whatever screen the platform has
+// around the window: at the click, moved left where they would pass the window's right edge and flipped
+// above the click where they would pass its bottom, so that the picture shows them whole.
+void place_in_window(const std::vector<QPointer<QWidget>>& before, QPoint click, const QRect& window) {
     for (const QPointer<QWidget>& popup : shown_popups()) {
         if (std::find(before.begin(), before.end(), popup) != before.end()) continue;
-        if (popup->pos() != click) popup->move(click);
+        const QSize size = popup->frameGeometry().size();
+        QPoint at = click;
+        if (at.x() + size.width() > window.x() + window.width()) at.setX(window.x() + window.width() - size.width());
+        if (at.y() + size.height() > window.y() + window.height()) at.setY(click.y() - size.height());
+        at.setX(std::max(at.x(), window.x()));
+        at.setY(std::max(at.y(), window.y()));
+        if (popup->pos() != at) popup->move(at);
     }
 }
 
@@ -259,6 +268,11 @@ async::Task<int> capture(std::shared_ptr<Run> run) {
     const UiStates& states = run->states;
     // The window has its size since it opened; the views settle.
     co_await async::sleep_for(300ms);
+    // The appearance as a window takes it: the desktop portal's answer, or the end of its wait. The
+    // answer may have come while the design loaded, before the window could hear of it.
+    const kit::Appearance& appearance = kit::Appearance::of_app();
+    while (!appearance.portal_settled()) co_await async::sleep_for(50ms);
+    if (appearance.color_scheme() && appearance.mode() != kit::theme().mode) palette::apply();
     // The Paper imports, each given a fixed time.
     if (states.paper && run->window) {
         file::import_from_paper(run->editor, documents::window_side(run->window.data()));
@@ -281,7 +295,9 @@ async::Task<int> capture(std::shared_ptr<Run> run) {
         const std::vector<QPointer<QWidget>> before = shown_popups();
         pointer(handle, at, Qt::RightButton, Qt::RightButton, QEvent::MouseButtonPress);
         if (handle) pointer(handle, at, Qt::NoButton, Qt::RightButton, QEvent::MouseButtonRelease);
-        if (run->window && !run->on_a_screen) bring_to_click(before, run->window->mapToGlobal(at));
+        if (run->window)
+            place_in_window(before, run->window->mapToGlobal(at),
+                            QRect(run->window->mapToGlobal(QPoint(0, 0)), run->window->size()));
         if (run->window) draw(*run->window);
         co_await async::sleep_for(300ms);
         if (handle) pointer(handle, at + QPoint(40, 75), Qt::NoButton, Qt::NoButton, QEvent::MouseMove);
@@ -413,7 +429,6 @@ async::Task<int> ui_snapshot(EditorHandle editor, std::string out, std::vector<s
         return finished(1);
     }
     design.window = window;
-    run->on_a_screen = origin != kFarAway;
 
     // The shell: the design's tab, the panels, the settings tab, the rename.
     if (!states.home) view->add_document(1, run->editor);
@@ -454,8 +469,8 @@ async::Task<int> ui_snapshot(EditorHandle editor, std::string out, std::vector<s
 SnapshotScreen::SnapshotScreen(std::span<const std::string> states) {
     const char* chosen = std::getenv("QT_QPA_PLATFORM");
     if (chosen != nullptr && std::string_view(chosen) != "offscreen") return;
-    // Room beyond the window's right and bottom edges, so that a menu opened near them still opens at
-    // the click (and is cut by the picture's edge) instead of moving away from it.
+    // Room beyond the window's right and bottom edges, so that a menu opened near them opens at the click
+    // first; the capture then places it inside the window, as on a screen the window fills.
     const UiSize window = read_ui_states(states).size;
     const UiSize size{window.width + kScreenMargin, window.height + kScreenMargin};
     std::string pattern = (std::filesystem::temp_directory_path() / "olvik-screen-XXXXXX.json").string();

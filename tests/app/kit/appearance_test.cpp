@@ -1,6 +1,6 @@
 // The desktop's appearance through a portal on a private session bus (the test program runs under
 // dbus-run-session; without a bus these tests skip): dark, light, no preference, a change, no portal,
-// and a portal that never answers.
+// a portal that comes later, and a portal that never answers.
 
 #include <QProcess>
 
@@ -78,6 +78,19 @@ TEST_F(AppearancePortal, ChangesArriveAndAreSignalled) {
     EXPECT_EQ(appearance.mode(), Mode::Dark);
     appearance.set_fixed(std::nullopt);
     EXPECT_EQ(appearance.mode(), Mode::Light);
+}
+
+// A portal that takes its name after the program asked is read then, and its changes follow; the first
+// question counts as settled once it failed.
+TEST_F(AppearancePortal, APortalThatComesLaterIsReadAndFollowed) {
+    kit::Appearance appearance;
+    appearance.watch_portal();
+    ASSERT_TRUE(run_until([&] { return appearance.portal_settled(); })) << "no answer for a missing portal";
+    EXPECT_FALSE(appearance.color_scheme().has_value());
+    start_portal("1");
+    ASSERT_TRUE(run_until([&] { return appearance.mode() == Mode::Dark; })) << "the late portal was not read";
+    say(2);
+    ASSERT_TRUE(run_until([&] { return appearance.mode() == Mode::Light; })) << "its change did not arrive";
 }
 
 TEST_F(AppearancePortal, NoPortalOrASilentOneLeavesThePlatformsModeAtOnce) {

@@ -98,17 +98,27 @@ void FakeDocuments::notify(const DocTab* in, NoticeKind kind, std::string text) 
 }
 
 std::optional<async::OneshotReceiver<FakeDocuments::UnlockAnswer>> FakeDocuments::ask_unlock(
-    const DocTab& host, std::string name, std::shared_ptr<const std::vector<std::uint8_t>> sealed) {
-    const Tab* tab = find(host.id);
-    if (tab == nullptr || tab->window > windows) return std::nullopt;
+    const DocTab* host, std::string name, std::shared_ptr<const std::vector<std::uint8_t>> sealed) {
+    int window = front;
+    if (host != nullptr) {
+        const Tab* tab = find(host->id);
+        if (tab == nullptr) return std::nullopt;
+        window = tab->window;
+    } else if (windows == 0) {
+        if (!windows_can_open) return std::nullopt;
+        window = open_window();
+    }
+    if (window == 0 || window > windows) return std::nullopt;
     auto [sender, receiver] = async::oneshot<UnlockAnswer>();
     auto answer = std::make_shared<std::optional<async::OneshotSender<UnlockAnswer>>>(std::move(sender));
     log.push_back("unlock \u201c" + name + "\u201d");
-    unlocks.push_back({name, onboarding::UnlockAttempt::make(
-                                 name, std::move(sealed), keyring, [answer](UnlockAnswer unlocked) {
-                                     if (*answer) std::move(**answer).send(std::move(unlocked));
-                                     answer->reset();
-                                 })});
+    unlocks.push_back({name,
+                       onboarding::UnlockAttempt::make(name, std::move(sealed), keyring,
+                                                       [answer](UnlockAnswer unlocked) {
+                                                           if (*answer) std::move(**answer).send(std::move(unlocked));
+                                                           answer->reset();
+                                                       }),
+                       window});
     if (on_unlock) on_unlock(unlocks.back());
     return std::move(receiver);
 }

@@ -33,6 +33,7 @@ class FakeDocuments : public DocumentsSide, public std::enable_shared_from_this<
     struct Unlock {
         std::string name;
         std::shared_ptr<onboarding::UnlockAttempt> attempt;
+        int window = 0;  // the window it shows in
     };
 
     std::vector<Tab> tabs;
@@ -62,7 +63,7 @@ class FakeDocuments : public DocumentsSide, public std::enable_shared_from_this<
     void activate(const DocTab& tab) override;
     void notify(const DocTab* in, NoticeKind kind, std::string text) override;
     std::optional<async::OneshotReceiver<UnlockAnswer>> ask_unlock(
-        const DocTab& host, std::string name,
+        const DocTab* host, std::string name,
         std::shared_ptr<const std::vector<std::uint8_t>> sealed) override;
     async::OneshotReceiver<std::vector<std::string>> choose_files() override;
 

@@ -70,7 +70,7 @@ class OpenLog final : public DocumentsSide {
     void activate(const DocTab&) override {}
     void notify(const DocTab*, NoticeKind, std::string) override {}
     std::optional<async::OneshotReceiver<UnlockAnswer>> ask_unlock(
-        const DocTab&, std::string, std::shared_ptr<const std::vector<std::uint8_t>>) override {
+        const DocTab*, std::string, std::shared_ptr<const std::vector<std::uint8_t>>) override {
         return std::nullopt;
     }
     async::OneshotReceiver<std::vector<std::string>> choose_files() override {

@@ -383,6 +383,43 @@ TEST_F(SettingsViewTest, TheAccountPageFollowsTheAccount) {
     ASSERT_NE(button("sign-in"), nullptr);
 }
 
+// With no cloud service the page says so and its button starts nothing; with one, the offer.
+TEST_F(SettingsViewTest, TheAccountPageSaysWhenThisBuildHasNoCloudService) {
+    const QString no_service =
+        QString::fromUtf8(account::kNoServiceText.data(), qsizetype(account::kNoServiceText.size()));
+    struct Case {
+        const char* api_url;
+        QString description;
+        bool enabled;
+    } cases[] = {
+        {"/", no_service, false},
+        {"http://127.0.0.1:9", "Sign in to keep your designs in Olvik Cloud and open them on any computer.", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.api_url);
+        ::setenv("OLVIK_API_URL", c.api_url, 1);
+        SettingsView& view = open();
+        view.show_page("account");
+        settle();
+        ASSERT_NE(button("sign-in"), nullptr);
+        kit::SettingsItem* item = item_of("sign-in");
+        EXPECT_EQ(item->title(), "Olvik Cloud");
+        EXPECT_EQ(item->description(), c.description);
+        EXPECT_EQ(button("sign-in")->isEnabled(), c.enabled);
+        if (!c.enabled) {
+            click(find("sign-in"));
+            settle();
+            const account::Account* account = Globals::of_app().get<account::Account>();
+            EXPECT_TRUE(account == nullptr || !account->signing_in) << "a sign-in started";
+            EXPECT_EQ(item->description(), no_service);
+            shoot(root_.get(), "account-no-service");
+        }
+        root_.reset();
+        settle();
+    }
+    ::unsetenv("OLVIK_API_URL");
+}
+
 TEST_F(SettingsViewTest, TheAgentsPageCopiesTheServersCommands) {
     const std::optional<std::string> address = mcp_host::start_with(7331, false);
     ASSERT_TRUE(address.has_value());

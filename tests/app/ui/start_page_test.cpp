@@ -68,7 +68,7 @@ class OpeningLog final : public DocumentsSide {
     void activate(const DocTab& tab) override { log.push_back("activate " + std::to_string(tab.id)); }
     void notify(const DocTab*, NoticeKind, std::string) override {}
     std::optional<async::OneshotReceiver<UnlockAnswer>> ask_unlock(
-        const DocTab&, std::string, std::shared_ptr<const std::vector<std::uint8_t>>) override {
+        const DocTab*, std::string, std::shared_ptr<const std::vector<std::uint8_t>>) override {
         return std::nullopt;
     }
     async::OneshotReceiver<std::vector<std::string>> choose_files() override {

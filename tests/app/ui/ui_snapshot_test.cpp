@@ -1,8 +1,8 @@
 // `ui_snapshot` in the test process on the offscreen platform: each state word, with a design loaded as
 // the command line loads it, gives the window the dump (taken just before the capture) says it should
 // have, and its picture lands in build/ui-shots/snapshot/. The agent dialog's server answers while the
-// run lasts and writes no connection file; a right-click opens the layer menu with its corner at the
-// point in the picture; Paper's frames come from the stand-in Paper server.
+// run lasts and writes no connection file; a right-click opens the layer menu placed as on a screen the
+// window fills, whole in the picture; Paper's frames come from the stand-in Paper server.
 #include <gtest/gtest.h>
 
 #include <curl/curl.h>
@@ -465,15 +465,36 @@ TEST_F(UiSnapshot, EachStateShowsInTheDumpAndThePicture) {
          [](const Seen& seen) {
              EXPECT_EQ(seen.selection, std::vector<NodeId>{NodeId{9}});
              ASSERT_FALSE(seen.menu.isNull()) << "no menu opened";
+             // At the click where it fits below it; a menu taller than the room below flips above the
+             // click, and one that fits neither way stands at the window's top, as on a screen the
+             // window fills.
+             const int below = kDefault.height() - 300;
+             const int y = seen.menu.height() <= below ? 300 : std::max(0, 300 - seen.menu.height());
              EXPECT_LE(std::abs(seen.menu.x() - 400), 2);
-             EXPECT_LE(std::abs(seen.menu.y() - 300), 2);
+             EXPECT_LE(std::abs(seen.menu.y() - y), 2);
+             EXPECT_LE(seen.menu.y() + seen.menu.height(), kDefault.height());
              const qreal ratio = QGuiApplication::primaryScreen()->devicePixelRatio();
              const std::optional<QPoint> corner =
-                 menu_corner_in(seen.picture, seen.menu_picture, QPoint(int(400 * ratio), int(300 * ratio)),
+                 menu_corner_in(seen.picture, seen.menu_picture, QPoint(int(400 * ratio), int(y * ratio)),
                                 int(std::ceil(2 * ratio)));
              EXPECT_TRUE(corner.has_value())
-                 << "the menu's corner is not within 2 px of the click in the picture";
+                 << "the menu's corner is not within 2 px of where it stands in the picture";
          }},
+        // Near the window's corner the menu is placed as on a screen the window fills: moved left to end
+        // at the right edge, flipped above the click; the picture shows it whole.
+        {"right-click-at-the-corner",
+         {"n9", "right-click:1270,790"},
+         [](const Seen& seen) {
+             ASSERT_FALSE(seen.menu.isNull()) << "no menu opened";
+             EXPECT_EQ(seen.menu.x() + seen.menu.width(), kDefault.width());
+             EXPECT_LE(std::abs(seen.menu.y() + seen.menu.height() - 790), 2);
+             EXPECT_GE(seen.menu.y(), 0);
+             const qreal ratio = QGuiApplication::primaryScreen()->devicePixelRatio();
+             const QPoint corner(int(std::lround(seen.menu.x() * ratio)), int(std::lround(seen.menu.y() * ratio)));
+             EXPECT_TRUE(menu_corner_in(seen.picture, seen.menu_picture, corner, int(std::ceil(2 * ratio))))
+                 << "the picture does not show the menu where it stands";
+         },
+         true},
         {"select",
          {"n12", "7"},
          [](const Seen& seen) {

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "app/account/account.h"
 #include "app/actions/keymap.h"
 #include "app/keys/installed.h"
 #include "app/keys/keyring.h"
@@ -28,6 +29,7 @@
 #include "app/onboarding/welcome.h"
 #include "app/program/globals.h"
 #include "app/settings/settings.h"
+#include "app/settings/updates.h"
 #include "app/shell/shell.h"
 #include "ui_test.h"
 #include "window_probe.h"
@@ -87,6 +89,8 @@ class WelcomeTest : public ::testing::Test {
         std::filesystem::create_directories(folder_);
         Globals::of_app().set(Settings{Preferences{}, folder_ / "settings.json"});
         without_keyring();
+        // A cloud service to offer (no request reaches it); the tests of a build without one set their own.
+        ::setenv("OLVIK_API_URL", "http://127.0.0.1:9", 1);
         probe_ = testing::make_window_probe();
         window_.reset(probe_.root);
         show(*window_);
@@ -96,6 +100,7 @@ class WelcomeTest : public ::testing::Test {
         settle();
         without_keyring();
         Globals::of_app().remove<Settings>();
+        ::unsetenv("OLVIK_API_URL");
         settle();
     }
     static void show(QWidget& window) {
@@ -371,6 +376,55 @@ TEST(WelcomeScript, TheWelcomeTargetOpensAtAnyStep) {
     EXPECT_EQ(results[2]["step"], "agents");
     EXPECT_EQ(results[3]["step"], "saving");
     EXPECT_EQ(results[3]["cloud"], false);
+}
+
+// The texts under a card's or the update box's title.
+std::vector<std::string> texts_in(QWidget* widget) {
+    std::vector<std::string> texts;
+    if (widget == nullptr) return texts;
+    for (const QLabel* label : widget->findChildren<QLabel*>()) texts.push_back(label->text().toStdString());
+    for (const kit::TextBlock* block : widget->findChildren<kit::TextBlock*>())
+        texts.push_back(block->text().toStdString());
+    return texts;
+}
+
+bool holds(const std::vector<std::string>& texts, std::string_view text) {
+    return std::find(texts.begin(), texts.end(), text) != texts.end();
+}
+
+// Without a cloud service the cloud card says so, takes no click and "This computer" is chosen; the update
+// box says what Settings says of installing updates.
+TEST_F(WelcomeTest, WithoutACloudServiceDesignsStayOnThisComputer) {
+    ::setenv("OLVIK_API_URL", "/", 1);
+    keyring(true);
+    Welcome* shown = open(Step::Saving);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_FALSE(shown->cloud());
+    QWidget* cloud = named("save-cloud");
+    ASSERT_NE(cloud, nullptr);
+    EXPECT_FALSE(cloud->isEnabled());
+    EXPECT_TRUE(holds(texts_in(cloud), account::kNoServiceText)) << "the card does not say there is no service";
+    click(cloud);
+    settle();
+    EXPECT_FALSE(shown->cloud());
+    EXPECT_TRUE(holds(texts_in(named("welcome-update-box")), updates::kInstallText));
+    for (kit::Mode mode : {kit::Mode::Light, kit::Mode::Dark}) {
+        palette::apply(mode);
+        settle();
+        shoot(window_.get(), std::string("no-cloud-service-") + (mode == kit::Mode::Light ? "light" : "dark"));
+    }
+    palette::apply(kit::Mode::Light);
+    click(named("welcome-continue"));
+    settle();
+    EXPECT_EQ(written()["local_first"], true);
+}
+
+TEST_F(WelcomeTest, TheUpdateBoxSaysWhatSettingsSays) {
+    keyring(true);
+    ASSERT_NE(open(Step::Saving), nullptr);
+    const std::vector<std::string> texts = texts_in(named("welcome-update-box"));
+    EXPECT_TRUE(holds(texts, updates::kInstallText));
+    for (const std::string& text : texts) EXPECT_EQ(text.find("install when you quit"), std::string::npos) << text;
 }
 
 TEST_F(WelcomeTest, Pictures) {

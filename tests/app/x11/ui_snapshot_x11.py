@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The UI snapshot on a real X desktop (Xvfb with openbox, from session.py), with QT_QPA_PLATFORM=xcb: the
 picture is made with status 0 and is the window's (Pillow reads 1280 x 800 RGBA, the workspace's panels in
-it, a right-click's menu at the click), while a picture of the whole screen (`import -window root`) taken
+it, a right-click's menu whole inside it), while a picture of the whole screen (`import -window root`) taken
 before the run, while its window (and menu) stand at (-20000, -20000) and after it is the same: the window
 opens out of every screen and nothing of it shows.
 
@@ -52,8 +52,9 @@ def main():
             run = subprocess.Popen([OLVIK, "--ui-snapshot", DESIGN, out, *options], env=env,
                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
             # While the run waits: once its window stands at (-20000, -20000) (and, for the right-click,
-            # its menu at the click).
-            places = ["+-20000+-20000"] + (["+-19600+-19700"] if name == "menu" else [])
+            # its menu placed as on a screen the window fills: at the click's x; 628 px tall, it fits
+            # neither below nor above the click at y 300 of 800, so it stands at the window's top).
+            places = ["+-20000+-20000"] + (["+-19600+-20000"] if name == "menu" else [])
             if not wait_for_places(env, places):
                 failures.append(f"{name}: no window of the run at {places}")
             during = screen(session, os.path.join(tmp, name + "-during.png"))

@@ -24,7 +24,8 @@ const settingsFile = join(config, 'olvik', 'settings.json');
 const settings = () => (existsSync(settingsFile) ? JSON.parse(readFileSync(settingsFile, 'utf8')) : null);
 
 async function start() {
-  const instance = await startHeadless(program, { configDir: config, env: { QT_QPA_PLATFORM: 'xcb' } });
+  // No cloud service, as in a default build: designs can only stay on this computer.
+  const instance = await startHeadless(program, { configDir: config, env: { QT_QPA_PLATFORM: 'xcb', OLVIK_API_URL: '/' } });
   const window = await until('a visible window', () =>
     run('xdotool', 'search', '--onlyvisible', '--pid', String(instance.child.pid)).split('\n')[0]);
   run('xdotool', 'windowactivate', '--sync', window);
@@ -57,7 +58,7 @@ async function start() {
     keys('Tab');
     keys('space');
     await until('onboarded in settings.json', () => settings()?.onboarded === true);
-    assert.equal(settings().local_first, false);
+    assert.equal(settings().local_first, true);
     assert.equal(settings().auto_update, true);
     await sleep(300);
     shoot('welcome-finished');

@@ -45,6 +45,11 @@ void set(const char* name, const std::string& value) {
 
 }  // namespace
 
+bool system_font() {
+    const char* font = std::getenv("OLVIK_UI_FONT");
+    return font != nullptr && std::strcmp(font, "system") == 0;
+}
+
 const std::filesystem::path& run_folder() {
     return folder();
 }
@@ -87,11 +92,13 @@ QApplication& start_application(const UiOptions& options, int& argc, char** argv
     (void)options;
     auto* app = new QApplication(argc, argv);
     QApplication::setStyle(QStyleFactory::create("Fusion"));
-    QFont font("DejaVu Sans", 9);
-    font.setStyleHint(QFont::SansSerif);
-    QApplication::setFont(font);
-    if (QFontInfo(font).family() != "DejaVu Sans") {
-        std::fprintf(stderr, "warning: the interface font DejaVu Sans is not installed\n");
+    if (!system_font()) {
+        QFont font("DejaVu Sans", 9);
+        font.setStyleHint(QFont::SansSerif);
+        QApplication::setFont(font);
+        if (QFontInfo(font).family() != "DejaVu Sans") {
+            std::fprintf(stderr, "warning: the interface font DejaVu Sans is not installed\n");
+        }
     }
     QApplication::setCursorFlashTime(0);
     QApplication::setEffectEnabled(Qt::UI_AnimateMenu, false);

@@ -11,6 +11,7 @@
 
 #include "app/kit/grab.h"
 #include "design-core/base/check.h"
+#include "environment.h"
 
 namespace olvik::ui_test {
 
@@ -62,6 +63,8 @@ void write_index(const std::filesystem::path& folder) {
 std::filesystem::path shots_folder() {
     const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
     std::filesystem::path folder = OLVIK_UI_SHOTS;
+    // Pictures in the system's font sit apart from the pinned font's.
+    if (system_font()) folder /= "system-font";
     if (test == nullptr) return folder / "no-test";
     std::string name = test->name();
     std::replace(name.begin(), name.end(), '/', '-');
