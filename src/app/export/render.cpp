@@ -11,7 +11,7 @@
 
 #include "app/async/executor.h"
 #include "app/async/timer.h"
-#include "app/effects/schedule.h"
+#include "app/export/effect_schedule.h"
 #include "app/export/snapshot.h"
 
 namespace olvik::exports {

@@ -12,7 +12,7 @@
 class QWidget;
 
 #include "app/async/task.h"
-#include "app/effects/render.h"
+#include "app/export/effect_render.h"
 #include "app/images/compare.h"
 #include "design-core/base/result.h"
 #include "images/image_store.h"

@@ -5,9 +5,9 @@
 #include <cmath>
 
 #include "app/effects/filters/stage.h"
-#include "app/effects/schedule.h"
-#include "paint_fixture.h"
+#include "app/export/effect_schedule.h"
 #include "app/support/qt_loop.h"
+#include "paint_fixture.h"
 
 namespace olvik::exports {
 namespace {

@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-#include "app/effects/schedule.h"
+#include "app/export/effect_schedule.h"
 #include "app/export/snapshot.h"
 #include "app/images/compare.h"
 #include "app/text/svg_fonts.h"

@@ -19,8 +19,8 @@
 #include <sstream>
 #include <string>
 
-#include "app/effects/schedule.h"
 #include "app/export/copy_png.h"
+#include "app/export/effect_schedule.h"
 #include "app/export/render.h"
 #include "app/export/snapshot.h"
 #include "app/images/compare.h"

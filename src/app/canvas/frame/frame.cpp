@@ -17,7 +17,7 @@
 #include "app/canvas/frame/pictures.h"
 #include "app/canvas/text/text_input.h"
 #include "app/effects/image_readiness.h"
-#include "app/effects/schedule.h"
+#include "app/export/effect_schedule.h"
 #include "app/look/palette.h"
 #include "app/paint/painter.h"
 

@@ -6,7 +6,7 @@
 #include <functional>
 #include <optional>
 
-#include "app/effects/render.h"
+#include "app/export/effect_render.h"
 
 namespace olvik::effects {
 

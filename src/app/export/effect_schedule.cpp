@@ -1,4 +1,4 @@
-#include "app/effects/schedule.h"
+#include "app/export/effect_schedule.h"
 
 #include <cmath>
 

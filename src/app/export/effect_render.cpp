@@ -1,4 +1,4 @@
-#include "app/effects/render.h"
+#include "app/export/effect_render.h"
 
 #include <cstdio>
 

@@ -1,7 +1,8 @@
 #pragma once
 // One effect image made: the node read on the UI thread, its offscreen renders (the node alone, its bare
 // glyphs for text shadows, what lies behind it for backdrops and blend modes), the effect stage on the
-// background pool, and the result finished into the store.
+// background pool, and the result finished into the store. It stands with the exports because the
+// offscreen renders are the export snapshot's.
 
 #include <optional>
 
