@@ -4,7 +4,10 @@
 //  - pan: 300 frames of a pan by whole pixels over 50,000 layers (100 artboards of 500), at 100 % and
 //    fitted; the kept pictures' bytes at most (target p95 ≤ 16.7 ms, pictures ≤ 256 MiB);
 //  - wheel zoom from 0.1 to 4 in 60 events over the same page, each event with its frame, and the time
-//    from the last event until a frame is exact (target p95 ≤ 16.7 ms, exact within 0.5 s);
+//    from the last event until a frame is exact (target p95 ≤ 16.7 ms, exact within 0.5 s); the settling
+//    frame, the first after the 180 ms, which paints exactly what the moving frames left provisional,
+//    beside the plain exact frame of the same camera with nothing kept (target: at most one frame budget
+//    over it);
 //  - a cold frame of bench/paint/paint_frame's 2,000 boxes, nothing kept (target ≤ 16 ms), the same
 //    page painted directly, and Chromium's screenshot of it (paint_frame_chromium.mjs) as the "chromium/" row;
 //  - hover frames over the 50,000 layers: the hover changes, nothing else (target ≤ 4 ms);
@@ -201,7 +204,7 @@ void BM_Pan(benchmark::State& state) {
 void BM_WheelZoom(benchmark::State& state) {
     Canvas& c = layers();
     std::vector<double> samples;
-    double exact_after = 0;
+    double exact_after = 0, settling = 0, plain = 0;
     for (auto _ : state) {
         samples.clear();
         // The window's centre over the canvas point (2500, 2000), inside the grid of artboards.
@@ -226,15 +229,26 @@ void BM_WheelZoom(benchmark::State& state) {
             }
         }
         // Frames follow until the pictures are exact and the zoom has settled.
+        // The settling frame is the one that finds the zoom over: it paints exactly what the moving
+        // frames left provisional.
         const auto t0 = Clock::now();
         while (c.editor->zoomed_at || c.view->pictures().last().incomplete) {
+            const bool was_moving = c.editor->zoomed_at.has_value();
+            const auto f0 = Clock::now();
             c.view->repaint();
+            if (was_moving && !c.editor->zoomed_at) settling = ms_since(f0);
             if (ms_since(t0) > 5000) break;
         }
         exact_after = ms_since(t0);
+        // Beside it, the plain exact frame of the same camera: every tile painted at rest, none kept.
+        c.view->set_pictures_enabled(false);
+        c.view->set_pictures_enabled(true);
+        plain = c.frame();
         report(state, samples);
     }
     state.counters["exact_after_ms"] = exact_after;
+    state.counters["settling_frame_ms"] = settling;
+    state.counters["plain_exact_frame_ms"] = plain;
     state.counters["zoom"] = c.editor->camera.zoom;
     state.SetLabel("0.1 to 4 in 60 events, 50,000 layers, scale " + std::to_string(int(c.view->devicePixelRatioF())));
 }

@@ -352,6 +352,41 @@ TEST(GlyphRasteriser, OutlinesAndColourEmoji) {
     EXPECT_NE(half_right->image, rocket->image) << "the strike is sampled at the pen's phase";
 }
 
+// A pen reached by sums in other orders (a kept tile, the element, a render) is a few float roundings
+// from the same place, and lands on the same device pixels: a phase boundary (x at 3/8 of a pixel) and a
+// baseline halfway between rows are no exception. A real offset of a hundredth of a pixel still moves the
+// glyph to the next phase.
+TEST(GlyphPlacement, PensAFewRoundingsApartDrawTheSamePixels) {
+    text::TextSystem fonts;
+    const std::uint32_t sans = fonts.font_id(text::font_description("DejaVu Sans"));
+    auto draw = [&](Point pen) {
+        QImage picture(48, 32, QImage::Format_ARGB32_Premultiplied);
+        picture.fill(Qt::white);
+        {
+            QPainterScene scene(picture, 1, nullptr, &fonts);
+            scene.glyph(sans, 36, pen, 16, Hsla{0, 0, 0, 1});  // "A"
+        }
+        return picture;
+    };
+    struct Case {
+        Point pen, twin;
+        bool same;
+    };
+    const float ulp = 1.0f / (1 << 20);  // near 10 and 20, one float step
+    const std::vector<Case> cases = {
+        {{10.375f, 20}, {10.375f - ulp, 20}, true},
+        {{10.375f, 20}, {10.375f + ulp, 20}, true},
+        {{10.375f - 2 * ulp, 20}, {10.375f + 2 * ulp, 20}, true},
+        {{10, 20.5f}, {10, 20.5f - 2 * ulp}, true},
+        {{10, 20.5f - ulp}, {10, 20.5f + ulp}, true},
+        {{10.375f - 0.01f, 20}, {10.375f + 0.01f, 20}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.twin.x) + ", " + std::to_string(c.twin.y));
+        EXPECT_EQ(draw(c.pen) == draw(c.twin), c.same);
+    }
+}
+
 // Light hinting lays the flat top of "H" (cap height 0.729 em, 11.7 px at 16 px) on a whole pixel, so its
 // top row is fully covered; unhinted, as at device scales above 1, the top row is the outline's fraction.
 TEST(GlyphRasteriser, HintingSnapsHorizontalEdgesOnlyWhenAsked) {

@@ -641,6 +641,13 @@ namespace olvik::paint {
 
 namespace {
 
+// A pen's window coordinate in device pixels, on a grid of 1/256 pixel. A pen painted into a kept tile, the
+// element or a render reaches the same place by sums in other orders, a few float roundings apart; on
+// the grid they are one value, so that the phase and the baseline row below are chosen alike.
+float pen_device(float window, float device_scale) {
+    return float(std::round(double(window) * double(device_scale) * 256) / 256);
+}
+
 // A pen's device x as a whole pixel and a phase of 1/kGlyphPhases pixel right of it, to the nearest.
 std::pair<float, int> split_pen(float x) {
     float whole = std::floor(x);
@@ -661,7 +668,7 @@ void QPainterScene::glyph(std::uint32_t font, std::uint32_t glyph, Point origin,
     State& state = *state_;
     if (!(color.a > 0)) return;
     const float ds = state.device_scale;
-    const float x = origin.x * ds, y = std::round(origin.y * ds);
+    const float x = pen_device(origin.x, ds), y = std::round(pen_device(origin.y, ds));
     const float device_size = size * ds;
     if (!state.pen_visible(x, y, device_size)) return;
     const text::FaceSource* face = state.face(font);
@@ -715,7 +722,7 @@ void QPainterScene::emoji(std::uint32_t font, std::uint32_t glyph, Point origin,
     const text::FaceSource* face = state.face(font);
     if (face == nullptr) return;
     const float ds = state.device_scale;
-    const float x = origin.x * ds, y = std::round(origin.y * ds);
+    const float x = pen_device(origin.x, ds), y = std::round(pen_device(origin.y, ds));
     if (!state.pen_visible(x, y, size * ds)) return;
     const float up = size * ds > kLargestGlyph ? size * ds / kLargestGlyph : 1.0f;
     // A strike scaled down to the size is scaled with the pen's phase, so that it is filtered once and

@@ -1,6 +1,7 @@
 // The canvas against headless Chromium (label "oracle"; OLVIK_ORACLE=1, node with playwright-core and
-// /usr/bin/chromium): an artboard of 40 cards, grabbed from the canvas at zoom 1, is as near Chromium's
-// screenshot of the page as the offscreen render of the same region (what `olvik --render` writes).
+// /usr/bin/chromium): an artboard of 40 cards, grabbed from the canvas at zoom 1 with the camera written
+// and again once an agent's zoom to it has settled, is as near Chromium's screenshot of the page as the
+// offscreen render of the same region (what `olvik --render` writes).
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
@@ -11,9 +12,11 @@
 #include <nlohmann/json.hpp>
 
 #include "app/canvas/canvas_view.h"
+#include "app/canvas/frame/pictures.h"
 #include "app/export/snapshot.h"
 #include "app/images/compare.h"
 #include "app/kit/grab.h"
+#include "app/mcp_tools/families.h"
 #include "design-core/ops/insert.h"
 #include "html_fragment.h"
 #include "ui_test.h"
@@ -73,6 +76,21 @@ TEST(CanvasOracle, TheCanvasIsAsNearChromiumAsTheOffscreenRender) {
     }
     const float scale = float(view->devicePixelRatioF());
     const RgbaImage canvas_picture = rgba(kit::grab_window(view));
+    // The same camera reached by the agent's zoom from 80 %: the frames of the moving camera, then the
+    // settled ones.
+    ASSERT_TRUE(mcp_tools::set_viewport(*editor, mcp_tools::Json{{"zoom", 0.8}, {"pan_x", 0}, {"pan_y", 0}}).ok());
+    ASSERT_TRUE(mcp_tools::set_viewport(*editor, mcp_tools::Json{{"zoom", 1}, {"pan_x", 0}, {"pan_y", 0}}).ok());
+    ASSERT_TRUE(editor->zoomed_at) << "a zoom change";
+    view->repaint();
+    settle();
+    for (int i = 0; i < 200 && (editor->zoomed_at || view->frame_pending()); ++i) {
+        QTest::qWait(5);
+        view->repaint();
+        settle();
+    }
+    EXPECT_FALSE(editor->zoomed_at);
+    EXPECT_EQ(view->pictures().provisional_tiles(), 0u);
+    const RgbaImage zoomed_picture = rgba(kit::grab_window(view));
 
     exports::SnapshotOptions options;
     options.region = design_core::Rect{0, 0, 1000, 600};
@@ -97,15 +115,19 @@ TEST(CanvasOracle, TheCanvasIsAsNearChromiumAsTheOffscreenRender) {
     ASSERT_FALSE(chromium.isNull());
     const RgbaImage reference = rgba(chromium);
 
-    const compare::Comparison from_canvas = compare::diff(canvas_picture, reference, 0.1f);
     const compare::Comparison from_render = compare::diff(rendered.value(), reference, 0.1f);
-    RecordProperty("canvas_share", std::to_string(from_canvas.differing_share));
     RecordProperty("render_share", std::to_string(from_render.differing_share));
-    EXPECT_LE(from_canvas.differing_share, from_render.differing_share + 0.001);
-    EXPECT_LE(from_canvas.mean_difference, from_render.mean_difference + 0.001);
-    std::printf("canvas: %.5f differing, mean %.5f; offscreen render: %.5f differing, mean %.5f\n",
-                from_canvas.differing_share, from_canvas.mean_difference, from_render.differing_share,
-                from_render.mean_difference);
+    for (const auto& [picture, name] : {std::pair{&canvas_picture, "camera written"}, std::pair{&zoomed_picture, "zoomed"}}) {
+        SCOPED_TRACE(name);
+        const compare::Comparison from_canvas = compare::diff(*picture, reference, 0.1f);
+        RecordProperty(std::string("canvas_share_") + (picture == &canvas_picture ? "written" : "zoomed"),
+                       std::to_string(from_canvas.differing_share));
+        EXPECT_LE(from_canvas.differing_share, from_render.differing_share + 0.001);
+        EXPECT_LE(from_canvas.mean_difference, from_render.mean_difference + 0.001);
+        std::printf("canvas (%s): %.5f differing, mean %.5f; offscreen render: %.5f differing, mean %.5f\n", name,
+                    from_canvas.differing_share, from_canvas.mean_difference, from_render.differing_share,
+                    from_render.mean_difference);
+    }
 }
 
 }  // namespace

@@ -1,23 +1,31 @@
 // The canvas of a design in a window, driven by real input through the window on the offscreen platform
 // with the application's clock stood still: fits, frame pacing and statistics, the wheel and the pinch,
 // panning, the space bar, cursors, focus and actions, a paint during an editor update, and the kept
-// pictures against a direct paint of the same frame.
+// pictures against a direct paint of the same frame and the offscreen render of the same region.
 
 #include <QBuffer>
 #include <QImage>
 #include <QLineEdit>
+#include <QPainter>
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "app/actions/keymap.h"
 #include "app/async/clock.h"
 #include "app/canvas/canvas_view.h"
+#include "app/canvas/frame/overlays.h"
 #include "app/canvas/frame/pictures.h"
+#include "app/export/snapshot.h"
 #include "app/kit/grab.h"
 #include "app/look/palette.h"
 #include "app/look/theme.h"
+#include "app/kit/window_root.h"
+#include "app/mcp_tools/families.h"
+#include "app/workspace/workspace.h"
 #include "design-core/ops/insert.h"
 #include "html_fragment.h"
 #include "ui_test.h"
@@ -38,6 +46,27 @@ constexpr const char* kArtboards =
     "<div style=\"font-family: DejaVu Sans; font-size: 15px; color: #222\">Olvik canvas</div>"
     "<div style=\"height: 20px; width: 120px; background-color: #e0803a; border: 2px dashed #603010\"></div>"
     "</div>";
+
+// Cards of text in three families at 12 to 24 px on one artboard, with a layer that multiplies what lies
+// under it laid over the artboard's corner.
+std::string text_cards() {
+    const char* families[] = {"DejaVu Sans", "Liberation Serif", "Inter"};
+    const int sizes[] = {12, 15, 18, 24};
+    std::string html =
+        "<div style=\"width: 600px; display: flex; flex-wrap: wrap; gap: 10px; padding: 10px; "
+        "background-color: #f4f4f0\">";
+    for (const char* family : families) {
+        for (int size : sizes) {
+            html += "<div style=\"width: 130px; padding: 6px; background-color: #ffffff; border: 1px solid #c8c8d4; "
+                    "border-radius: 6px; font-family: " +
+                    std::string(family) + "; font-size: " + std::to_string(size) +
+                    "px; color: #2a2a33\">Type at " + std::to_string(size) + " px, Hamburgefonstiv</div>";
+        }
+    }
+    return html + "</div>";
+}
+constexpr const char* kMultiplied =
+    "<div style=\"width: 120px; height: 90px; background-color: #40a0e0; mix-blend-mode: multiply\"></div>";
 
 QImage picture(CanvasView& view) {
     return kit::grab_window(&view).convertToFormat(QImage::Format_ARGB32_Premultiplied);
@@ -65,6 +94,93 @@ Difference difference(const QImage& a, const QImage& b, int over = 2) {
     return d;
 }
 int largest_difference(const QImage& a, const QImage& b) { return difference(a, b).most; }
+
+// How far two pictures of the canvas (device pixels) may differ, pixel by pixel: 2/255 in a channel; 3/255
+// where the painted areas of two top-level layers overlap, grown by 2 device pixels of anti-aliasing (a
+// kept tile is painted over transparency and then laid over what lies below: two roundings of 8-bit
+// premultiplied pixels where a direct paint has one); under the artboard labels, which only the canvas
+// draws, anything when the other picture has none.
+struct Tolerance {
+    QSize size;
+    std::vector<std::uint8_t> most;   // per pixel
+    std::vector<std::uint8_t> label;  // per pixel: under an artboard label
+};
+Tolerance tolerance_of(const CanvasView& view) {
+    const Editor& e = *view.editor();
+    const double s = view.devicePixelRatioF();
+    const Camera& c = e.camera;
+    Tolerance t{view.size() * s, {}, {}};
+    t.most.assign(std::size_t(t.size.width()) * std::size_t(t.size.height()), 2);
+    t.label.assign(t.most.size(), 0);
+    auto fill = [&](std::vector<std::uint8_t>& into, double x0, double y0, double x1, double y1, std::uint8_t value) {
+        const int left = std::max(0, int(std::floor(x0))), top = std::max(0, int(std::floor(y0)));
+        const int right = std::min(t.size.width(), int(std::ceil(x1))), bottom = std::min(t.size.height(), int(std::ceil(y1)));
+        for (int y = top; y < bottom; ++y) {
+            for (int x = left; x < right; ++x) {
+                std::uint8_t& m = into[std::size_t(y) * std::size_t(t.size.width()) + std::size_t(x)];
+                m = std::max(m, value);
+            }
+        }
+    };
+    std::vector<design_core::Rect> painted;
+    for (NodeId root : e.document.roots()) {
+        if (const design_core::LayoutBox* box = e.layout->get(root)) painted.push_back(box->bounds);
+    }
+    for (std::size_t i = 0; i < painted.size(); ++i) {
+        for (std::size_t j = i + 1; j < painted.size(); ++j) {
+            const design_core::Rect& a = painted[i];
+            const design_core::Rect& b = painted[j];
+            const double x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+            const double x1 = std::min(a.x + a.w, b.x + b.w), y1 = std::min(a.y + a.h, b.y + b.h);
+            if (!(x0 < x1) || !(y0 < y1)) continue;
+            fill(t.most, (x0 * c.zoom + c.pan_x) * s - 2, (y0 * c.zoom + c.pan_y) * s - 2, (x1 * c.zoom + c.pan_x) * s + 2,
+                 (y1 * c.zoom + c.pan_y) * s + 2, 3);
+        }
+    }
+    for (const canvas::OverlayLabel& label : canvas::build_overlays(view).labels) {
+        const design_core::Rect& r = label.clip;
+        fill(t.label, r.x * s - 1, r.y * s - 1, (r.x + r.w) * s + 1, (r.y + r.h) * s + 1, 1);
+    }
+    return t;
+}
+// The pixels of `a` and `b` apart by more than the tolerance, the largest difference among them, and
+// the strays: pixels 3/255 apart outside the overlaps.
+// NOTE: a kept tile reaches the painter's coordinates by sums in other orders than a direct paint; where
+// float rounding falls on either side of a step (the rasteriser's 1/64 device pixel for an edge, the whole
+// device pixel a blurred shadow's picture is placed on) the pixels next to it come out 3/255 apart. A few
+// such pixels show in the states below, at scale 2 more than at scale 1.
+struct Beyond {
+    int pixels = 0;
+    int most = 0;
+    int strays = 0;
+    QPoint first{-1, -1};
+};
+Beyond beyond(const QImage& a, const QImage& b, const Tolerance& t, bool both_have_labels) {
+    if (a.size() != b.size() || a.size() != t.size) return {a.width() * a.height(), 256, 0, {}};
+    auto channels = [](QRgb p, QRgb q) {
+        return std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q)),
+                         std::abs(qAlpha(p) - qAlpha(q))});
+    };
+    Beyond out;
+    for (int y = 0; y < a.height(); ++y) {
+        const auto* pa = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+        const auto* pb = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+        for (int x = 0; x < a.width(); ++x) {
+            const std::size_t i = std::size_t(y) * std::size_t(a.width()) + std::size_t(x);
+            if (t.label[i] && !both_have_labels) continue;
+            const int m = channels(pa[x], pb[x]);
+            if (m <= t.most[i]) continue;
+            if (m == 3) {
+                ++out.strays;
+                continue;
+            }
+            if (out.pixels == 0) out.first = QPoint(x, y);
+            ++out.pixels;
+            out.most = std::max(out.most, m);
+        }
+    }
+    return out;
+}
 
 class CanvasTest : public UiTest {
   protected:
@@ -451,26 +567,71 @@ TEST_F(CanvasTest, KeptPicturesAgreeWithADirectPaint) {
     insert(kArtboards, {160, 140});  // over both
     std::vector<NodeId> blurred =
         insert("<div style=\"width: 80px; height: 60px; background-color: #2a9; filter: blur(3px)\"></div>", {420, 250});
+    const std::vector<NodeId> cards = insert(text_cards().c_str(), {0, 420});
+    insert(kMultiplied, {540, 400});
     open();
-    auto agree = [&](const char* state) {
+    // What the exported picture of the visible region shows, laid over the canvas colour.
+    auto rendered = [&]() -> QImage {
+        const Camera& c = editor->camera;
+        const float s = float(view->devicePixelRatioF());
+        exports::SnapshotOptions options;
+        options.region = design_core::Rect{-c.pan_x / c.zoom, -c.pan_y / c.zoom, float(view->width()) / c.zoom,
+                                           float(view->height()) / c.zoom};
+        options.scale = c.zoom * s;
+        auto image = exports::render_region(exports::SnapshotSource{editor->document, *editor->layout, &editor->images,
+                                                                    nullptr, &editor->effects, &process_text_system()},
+                                            options, s);
+        EXPECT_TRUE(image.ok()) << image.error();
+        if (!image.ok()) return {};
+        const QImage straight(image.value().pixels.data(), int(image.value().width), int(image.value().height),
+                              int(image.value().width) * 4, QImage::Format_RGBA8888);
+        const paint::Hsla canvas = palette::doc_canvas(editor->document);
+        QImage out(int(std::lround(view->width() * s)), int(std::lround(view->height() * s)),
+                   QImage::Format_ARGB32_Premultiplied);
+        out.fill(QColor::fromHslF(canvas.h, canvas.s, canvas.l, canvas.a));
+        {
+            QPainter painter(&out);
+            painter.drawImage(0, 0, straight);
+        }
+        return out;
+    };
+    auto save = [&](const std::string& state, const char* what, const QImage& image) {
+        std::filesystem::create_directories(shots_folder());
+        image.save(QString::fromStdString((shots_folder() / (state + "-" + what + ".png")).string()));
+    };
+    // The canvas element's own part of a grab of its window, in device pixels.
+    auto element_part = [&](const QImage& grabbed) {
+        const double s = view->devicePixelRatioF();
+        return grabbed.copy(QRect(view->mapTo(view->window(), QPoint(0, 0)) * s, view->size() * s));
+    };
+    auto agree = [&](const std::string& state) {
         SCOPED_TRACE(state);
+        // The pointer of a wheel road hovers a layer: its outline is the canvas's own, as labels are.
+        editor->hovered.reset();
+        editor->notify();
         settle_frames();
+        // A settled frame shows exact tiles only.
+        EXPECT_EQ(view->pictures().last().provisional, 0u);
+        EXPECT_EQ(view->pictures().provisional_tiles(), 0u);
         const QImage kept = picture(*view);
         view->set_pictures_enabled(false);
         settle_frames();
         const QImage direct = picture(*view);
         view->set_pictures_enabled(true);
-        // NOTE: a tile is painted over transparency and then laid over what lies below: two roundings of
-        // 8-bit premultiplied pixels where a direct paint has one. Where anti-aliased edges of layers
-        // that overlap meet, a few pixels then come out 3/255 apart.
-        const Difference d = difference(kept, direct);
-        EXPECT_LE(d.most, 3);
-        EXPECT_LE(d.pixels_over, 8);
-        const int most = d.pixels_over > 0 ? d.most : 0;
-        if (most > 2) {
-            std::filesystem::create_directories(shots_folder());
-            kept.save(QString::fromStdString((shots_folder() / (std::string(state) + "-kept.png")).string()));
-            direct.save(QString::fromStdString((shots_folder() / (std::string(state) + "-direct.png")).string()));
+        const QImage render = rendered();
+        const Tolerance tolerance = tolerance_of(*view);
+        const QImage shown = element_part(kept);
+        for (const auto& [other, name, labels] :
+             {std::tuple{element_part(direct), "direct", true}, std::tuple{render, "render", false}}) {
+            SCOPED_TRACE(name);
+            const Beyond b = beyond(shown, other, tolerance, labels);
+            EXPECT_EQ(b.pixels, 0) << "pixels beyond the tolerance, the first at (" << b.first.x() << ", "
+                                   << b.first.y() << "); the most " << b.most;
+            EXPECT_LE(b.strays, 8);
+            if (b.pixels > 0 || b.strays > 8) {
+                save(state, "kept", shown);
+                save(state, name, other);
+            }
         }
         return kept;
     };
@@ -514,6 +675,111 @@ TEST_F(CanvasTest, KeptPicturesAgreeWithADirectPaint) {
     settle_frames();
     editor->camera = Camera{-20.25f, 5.5f, 1.37f};
     agree("an edit out of sight");
+
+    // The roads of a zoom, each with the frames it paints while the camera moves: the settled frame
+    // agrees at every zoom. Each aims at the text cards and the multiplied layer over their corner.
+    click(view);
+    actions::on(&window(), actions::ActionId::ZoomIn,
+                [&] { editor->set_zoom(editor->camera.zoom * workspace::zoom_in_factor); });
+    actions::on(&window(), actions::ActionId::ZoomTo100, [&] { editor->set_zoom(1.0f); });
+    const design_core::Point aim{470, 470};
+    auto before = [&](float zoom) {
+        editor->selection.clear();  // the click that gave the focus selected what lay under it
+        editor->hovered.reset();
+        const float w = float(view->width()), h = float(view->height());
+        editor->camera = Camera{w / 2 - aim.x * zoom + 0.3f, h / 2 - aim.y * zoom + 0.45f, zoom};
+        editor->notify();
+        settle_frames();
+        editor->zoomed_at.reset();
+    };
+    struct Road {
+        const char* name;
+        std::function<void(float)> to;  // zooms the camera to about this zoom
+    };
+    const std::vector<Road> roads = {
+        {"ctrl-wheel",
+         [&](float z) {
+             before(z / std::exp(0.5f));
+             wheel(view, QPoint(0, 120), QPoint(0, 50), Qt::ControlModifier, QPoint(310, 190));
+         }},
+        {"ctrl-=",
+         [&](float z) {
+             before(z / workspace::zoom_in_factor);
+             ASSERT_TRUE(key("secondary-=").ok());
+         }},
+        {"ctrl-0",
+         [&](float) {
+             before(0.5f);
+             ASSERT_TRUE(key("secondary-0").ok());
+         }},
+        {"set_viewport",
+         [&](float z) {
+             before(z * 0.8f);
+             const float w = float(view->width()), h = float(view->height());
+             ASSERT_TRUE(mcp_tools::set_viewport(*editor, mcp_tools::Json{{"zoom", z}, {"pan_x", w / 2 - aim.x * z - 0.2f},
+                                                                {"pan_y", h / 2 - aim.y * z + 0.35f}})
+                             .ok());
+         }},
+    };
+    for (const Road& road : roads) {
+        for (float zoom : {0.25f, 0.5f, 1.0f, 1.37f, 2.0f, 4.0f}) {
+            if (std::string(road.name) == "ctrl-0" && zoom != 1.0f) continue;
+            const std::string state = std::string(road.name) + "-" + std::to_string(zoom).substr(0, 4);
+            SCOPED_TRACE(state);
+            road.to(zoom);
+            ASSERT_TRUE(editor->zoomed_at) << "a zoom change";
+            EXPECT_NEAR(editor->camera.zoom, zoom, 1e-3 * zoom);
+            // The frames of the moving camera paint provisional tiles, then it settles.
+            frame();
+            EXPECT_TRUE(editor->zoomed_at);
+            EXPECT_GT(view->pictures().provisional_tiles(), 0u);
+            agree(state);
+            EXPECT_FALSE(editor->zoomed_at);
+        }
+    }
+
+    // An edit repaints only what it changed: outside the old and new painted area of the card it wrote,
+    // grown by the anti-aliasing margin, the frame after it is the frame before, bit for bit. The card lies
+    // partly under the multiplied layer, whose pixels there change with it.
+    struct Edit {
+        float zoom;
+        const char* background;
+        const char* radius;
+    };
+    for (const Edit& edit : {Edit{1.0f, "#ffe0c0", "12px"}, Edit{1.37f, "#c0e0ff", "2px"}, Edit{2.0f, "#e0ffc0", "9px"},
+                             Edit{0.5f, "#ffc0e0", "4px"}}) {
+        SCOPED_TRACE(edit.zoom);
+        roads.back().to(edit.zoom);
+        agree("before an edit");
+        const QImage was = element_part(picture(*view));
+        // The card under the view's centre.
+        NodeId card = editor->document.children(cards.front()).front();
+        for (NodeId child : editor->document.children(cards.front())) {
+            const design_core::Rect r = editor->layout->get(child)->rect;
+            if (r.x <= aim.x && aim.x < r.x + r.w && r.y <= aim.y && aim.y < r.y + r.h) card = child;
+        }
+        const design_core::Rect old_bounds = editor->layout->get(card)->bounds;
+        editor->set_styles({card}, {{"background-color", edit.background}, {"border-radius", edit.radius}});
+        const QImage now = element_part(agree("after an edit"));
+        const design_core::Rect new_bounds = editor->layout->get(card)->bounds;
+        const Camera& c = editor->camera;
+        const double s = view->devicePixelRatioF();
+        const design_core::Rect both = join(old_bounds, new_bounds);
+        const QRect damage(QPoint(int(std::floor((both.x * c.zoom + c.pan_x) * s)) - 2,
+                                  int(std::floor((both.y * c.zoom + c.pan_y) * s)) - 2),
+                           QPoint(int(std::ceil(((both.x + both.w) * c.zoom + c.pan_x) * s)) + 2,
+                                  int(std::ceil(((both.y + both.h) * c.zoom + c.pan_y) * s)) + 2));
+        ASSERT_EQ(was.size(), now.size());
+        int outside = 0, inside = 0;
+        for (int y = 0; y < was.height(); ++y) {
+            for (int x = 0; x < was.width(); ++x) {
+                if (was.pixel(x, y) == now.pixel(x, y)) continue;
+                ++(damage.contains(x, y) ? inside : outside);
+            }
+        }
+        EXPECT_GT(inside, 0);
+        EXPECT_EQ(outside, 0) << "pixels changed outside the edit's damage";
+    }
 }
 
 TEST_F(CanvasTest, APanReusesThePicturesAndAHoverPaintsNone) {

@@ -13,6 +13,7 @@
 
 #include "app/actions/keymap.h"
 #include "app/canvas/canvas_view.h"
+#include "app/kit/grab.h"
 #include "design-core/html/writer.h"
 #include "design-core/ops/insert.h"
 #include "design-core/ops/style.h"
@@ -364,6 +365,30 @@ TEST_F(CanvasTextTest, ADoubleClickedWordIsSelectedAndTheDragSelectsByThePointer
     press_key("escape");
     EXPECT_FALSE(view->text_edit().has_value());
     EXPECT_EQ(steps(), before);
+}
+
+TEST_F(CanvasTextTest, TheSelectionsHandlesAndSizeLabelAreNotDrawnWhileTheTextIsEdited) {
+    // A text of 400 × 20 at (40, 40): its right-hand handle reaches 3.5 units past its right edge, and
+    // the size label hangs 6 to 22 units below its middle.
+    const NodeId id = add_text("hello world");
+    editor->select({id});
+    frame();
+    const double s = window().devicePixelRatio();
+    auto at = [&](const QImage& picture, double x, double y) {
+        return picture.pixel(int(std::lround(x * s)), int(std::lround(y * s)));
+    };
+    const std::vector<std::pair<double, double>> handle_and_label = {{442, 50}, {240, 74}};
+    const QImage selected = kit::grab_window(view).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QRgb canvas = at(selected, 700, 400);
+    for (const auto& [x, y] : handle_and_label) EXPECT_NE(at(selected, x, y), canvas) << x << ", " << y;
+    open(id);
+    frame();
+    const QImage editing = kit::grab_window(view).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    EXPECT_EQ(at(editing, 700, 400), canvas);
+    for (const auto& [x, y] : handle_and_label) EXPECT_EQ(at(editing, x, y), canvas) << x << ", " << y;
+    press_key("escape");
+    const QImage after = kit::grab_window(view).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    for (const auto& [x, y] : handle_and_label) EXPECT_NE(at(after, x, y), canvas) << x << ", " << y;
 }
 
 // Pictures for review: a caret, a selection over two wrapped lines, and the caret of an empty text.

@@ -169,10 +169,10 @@ void selection_outlines(Build& b) {
 }
 
 // The selection's bounds: the union's outline for several layers, and the resize handles with the
-// Move tool, in the order they are hit.
+// Move tool, in the order they are hit; none while a vector's points or a text are edited.
 void selection_bounds(Build& b) {
     const Editor& e = b.e;
-    if (b.view.vector_edit() || std::holds_alternative<Marquee>(b.view.gesture())) return;
+    if (b.view.vector_edit() || b.view.text_edit() || std::holds_alternative<Marquee>(b.view.gesture())) return;
     const std::optional<Rect> bounds = e.selection_bounds();
     if (!bounds) return;
     const Rect s = b.screen.of(*bounds);

@@ -88,6 +88,15 @@ std::size_t pixel_bytes(const QImage& image) { return std::size_t(image.width())
 
 Rect grown(Rect r, float by) { return Rect{r.x - by, r.y - by, r.w + 2 * by, r.h + 2 * by}; }
 
+// Whether the node's pixels are blended with what lies behind it (a blend mode or a backdrop filter):
+// they change with whatever is painted under them, in its own layer or in another.
+bool reads_backdrop(const design_core::LayoutEngine& layout, NodeId id) {
+    const design_core::Computed* computed = layout.computed(id);
+    if (computed == nullptr || !computed->paint.effects) return false;
+    const design_core::Effects& e = *computed->paint.effects;
+    return e.blend_mode != design_core::BlendMode::Normal || !e.backdrop_filters.empty();
+}
+
 // The place of a layer on the device grid along one axis: the whole device pixel its anchor falls in and
 // the anchor's phase inside it in 1/4096 of a pixel (a finer step than any anti-aliasing resolves).
 struct Grid {
@@ -161,6 +170,8 @@ void Pictures::follow(const Editor& editor, NodeId root) {
         } else if (!first) {
             damage.push_back(seen.bounds);
         }
+        // What lies behind a blended node may have changed anywhere on the page: its area is painted again.
+        if (!first && reads_backdrop(layout, id)) damage.push_back(seen.bounds);
         for (NodeId child : document.children(id)) stack.push_back(child);
     }
     // What is gone from the subtree: the entries this walk did not reach.

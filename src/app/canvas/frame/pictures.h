@@ -8,7 +8,9 @@
 // cache epoch and the generations of the image, effect and shader stores; these make its key. What the
 // node's subtree shows is followed apart from the key: when the document or its layout changed, the
 // nodes written or moved since the last frame give damage rectangles (their old and new painted areas)
-// and only the tiles under them are painted again; moving the top-level node itself does not count.
+// and only the tiles under them are painted again; moving the top-level node itself does not count. A
+// node blended with what lies behind it (a blend mode, a backdrop filter) is damaged by any change of the
+// document or its layout, since what lies behind it may be another top-level layer.
 //
 // While the camera moves, tiles of the nearest kept zoom are drawn scaled for a layer whose tiles of this
 // zoom are not all there, and tiles are made within a time budget per frame; the frame then asks for
