@@ -18,7 +18,10 @@
 #include "app/file/import.h"
 #include "app/text/font_resolver.h"
 #include "app/text/shaper.h"
+#include "design-core/html/writer.h"
 #include "design-core/layout/engine.h"
+#include "design-core/ops/geometry.h"
+#include "design-core/ops/insert.h"
 #include "support/command_output.h"
 #include "support/scratch_dir.h"
 
@@ -70,6 +73,46 @@ TEST(ArtboardPages, ATableOfAnArtboardIsLaidOutAsAGrid) {
     EXPECT_EQ((*inside)[0].style.get("display").value_or(""), "grid");
     // As wide as the page's body makes it: the 1440 px window less the user-agent sheet's 8 px margins.
     EXPECT_EQ(board.style.get("width").value_or(""), "1424px");
+}
+
+TEST(ArtboardPages, AnExportSavedByABrowserOpensAsTheDesign) {
+    design_core::Document doc;
+    const NodeId a = design_core::ops::create_artboard(doc, "A", 200, 100, {0, 0}, "").first;
+    design_core::ops::create_artboard(doc, "B", 240, 120, {300, 40}, "");
+    ASSERT_TRUE(design_core::ops::insert_html(doc, a, design_core::ops::InsertMode::Append,
+                                              "<p style=\"padding:10px;border:4px solid red;width:80px\">x</p>", {})
+                    .ok());
+    const std::string exported = design_core::html::document_to_html(doc, {}, "sans-serif", "Export", false);
+    // What a browser writes when it saves the page: the same markup, the bare attribute given a value.
+    std::string saved = exported;
+    const std::string base = "<style data-base>";
+    ASSERT_NE(saved.find(base), std::string::npos);
+    saved.replace(saved.find(base), base.size(), "<style data-base=\"\">");
+    auto reread = [](std::string_view page) {
+        auto imported = import_page_document(page, std::nullopt, false);
+        EXPECT_TRUE(imported.ok()) << (imported.ok() ? "" : imported.error());
+        if (!imported.ok()) return std::string();
+        const design_core::Document opened =
+            document_from_parsed(imported.value().nodes, imported.value().theme, imported.value().pages);
+        return design_core::html::document_to_html(opened, {}, "sans-serif", "Export", false);
+    };
+    const std::string once = reread(exported);
+    EXPECT_EQ(once, exported);
+    EXPECT_EQ(reread(saved), once);
+}
+
+TEST(ArtboardPages, AGlassCardKeepsItsBackdropFromThePagesSheet) {
+    constexpr std::string_view page =
+        "<style>.glass{backdrop-filter:blur(12px);background:rgba(255,255,255,.35);border-radius:12px}</style>"
+        "<div data-canvas-x=\"0\" data-canvas-y=\"0\" style=\"width:300px\"><div class=\"glass\">Frosted</div></div>";
+    auto imported = import_page_document(page, std::nullopt, false);
+    ASSERT_TRUE(imported.ok()) << imported.error();
+    ASSERT_EQ(imported.value().nodes.size(), 1u);
+    const auto* inside = children_of(imported.value().nodes[0]);
+    ASSERT_TRUE(inside && inside->size() == 1u);
+    const design_core::Style& glass = (*inside)[0].style;
+    EXPECT_EQ(glass.get("backdrop-filter").value_or(""), "blur(12px)") << glass.to_css();
+    EXPECT_TRUE(glass.get("border-radius").has_value()) << glass.to_css();
 }
 
 TEST(ArtboardPages, EachArtboardStandsAtItsPlaceOnItsPage) {
@@ -134,13 +177,15 @@ table { border-collapse: collapse; width: 100%; }
 td { padding: 4px; } tr:nth-child(2n) { background: #eee; }
 h2 { margin: 0 0 8px; font-size: 18px; line-height: 24px; }
 .card { padding: 12px; border: 1px solid #ccc; border-radius: 8px; }
+.glass { margin-top: 8px; padding: 10px 14px; border-radius: 12px; background: rgba(255, 255, 255, 0.35);
+  border: 1px solid rgba(255, 255, 255, 0.5); backdrop-filter: blur(12px) saturate(1.4); }
 ul { margin: 8px 0 0; padding-left: 20px; }
 </style></head><body>
 <div id="a" class="board" data-canvas-x="0" data-canvas-y="0"><h2 id="h">Prices</h2><table id="t">
 <tr id="r1"><td id="c1">Tea</td><td id="c2">3</td></tr><tr id="r2"><td id="c3">Coffee</td><td id="c4">4</td></tr>
 </table></div>
 <div id="b" class="board" data-canvas-x="500" data-canvas-y="40"><div id="card" class="card"><p id="p" style="margin:0">A card</p></div>
-<ul id="l"><li id="li1">One</li><li id="li2">Two</li></ul></div>
+<ul id="l"><li id="li1">One</li><li id="li2">Two</li></ul><div id="glass" class="glass">Frosted</div></div>
 <section id="c" data-canvas-x="0" data-canvas-y="0" data-page="1" style="width:300px;padding:10px;display:flex;gap:10px">
 <div id="f1" style="flex:1;height:40px;background:#abc"></div><div id="f2" style="width:80px;height:40px;background:#cba"></div></section>
 </body></html>)html";
@@ -153,7 +198,7 @@ TEST(ArtboardPages, OracleBoxesAsChromiumLaysOutTheSamePage) {
     // Each artboard with the elements inside it.
     const std::vector<std::pair<std::string, std::vector<std::string>>> boards = {
         {"a", {"h", "t", "c1", "c2", "c3", "c4"}},  // the table is a grid: its rows are no boxes
-        {"b", {"card", "p", "l", "li1", "li2"}},
+        {"b", {"card", "p", "l", "li1", "li2", "glass"}},
         {"c", {"f1", "f2"}},
     };
     nlohmann::json ids = nlohmann::json::array();

@@ -300,6 +300,15 @@ TEST(HtmlRoundTrip, TheStoredFormIsKnownByWhatOnlyItsWriterWrites) {
          false},
         {"<div><!--olvik--></div>", false},
         {"<p>&lt;style data-base&gt;</p>", false},
+        // The base style however a browser that saved the page spells it.
+        {"<html><head><style data-base=\"\">*{box-sizing:border-box}</style></head><body></body></html>", true},
+        {"<STYLE media='all' Data-Base=''>", true},
+        {"<style\ntitle=\"a > b\"/data-base>", true},
+        {"<style data-based>", false},
+        {"<styles data-base>", false},
+        {"<style title=\"data-base\">", false},
+        {"<style title=data-base>", false},
+        {"<style data-base", false},
         {"", false},
     };
     for (const auto& [text, stored] : cases) EXPECT_EQ(html::is_stored_form(text), stored) << text;
