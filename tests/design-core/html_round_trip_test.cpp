@@ -287,6 +287,17 @@ TEST(HtmlRoundTrip, ThePageFrameIsWrittenAsItReadsBack) {
     expect_round_trip(doc, "page frame");
 }
 
+TEST(HtmlRoundTrip, ATextOfSpacesOnlyStaysALayer) {
+    for (const char* css : {"", "white-space: normal", "white-space: nowrap"}) {
+        Document doc;
+        const NodeId board = add(doc, std::nullopt, "div", Content::children(), "width: 200px");
+        add(doc, board, "p", Content::text("   "), css);
+        add(doc, board, "p", Content::text(" \t "), css);
+        add(doc, board, "p", Content::text("after"));
+        expect_round_trip(doc, std::string("spaces, ") + css);
+    }
+}
+
 TEST(HtmlRoundTrip, TheStoredFormIsKnownByWhatOnlyItsWriterWrites) {
     Document doc;
     add(doc, std::nullopt, "div", Content::children(), "width: 10px");
