@@ -445,9 +445,6 @@ TEST_F(PageImportFetch, StoredFormLoadsNoSheetsAndKeepsItsUrls) {
     auto* image = std::get_if<design_core::ParsedContent::Image>(&page.nodes[0].content.payload);
     ASSERT_TRUE(image);
     EXPECT_EQ(image->src, "pic.png");
-    for (auto text : {"<!--olvik-->", "<style data-base>", "x data-canvas-x=\"1\""})
-        EXPECT_TRUE(file::is_stored_form(text));
-    for (auto text : {"<!--olvik", "<p>page</p>"}) EXPECT_FALSE(file::is_stored_form(text));
 }
 
 // ---- Files added to an open design ----

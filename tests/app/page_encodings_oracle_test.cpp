@@ -174,3 +174,67 @@ TEST(PageEncodingsOracle, CapturedTextIsTheOpenedText) {
     EXPECT_EQ(*ours, "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE\xE3\x83\x86\xE3\x82\xAD\xE3\x82\xB9\xE3\x83\x88");
     fs::remove_all(dir);
 }
+
+namespace {
+
+const design_core::ParsedNode* node_with_id(const std::vector<design_core::ParsedNode>& nodes, const std::string& id) {
+    for (const auto& node : nodes) {
+        for (const auto& [name, value] : node.attributes)
+            if (name == "id" && value == id) return &node;
+        if (auto* children = std::get_if<design_core::ParsedContent::Children>(&node.content.payload))
+            if (const auto* found = node_with_id(children->nodes, id)) return found;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+// Sheets a captured page links are read in their own encoding as CSS Syntax 3 §3.2 says: a byte order
+// mark, the answer's charset, an @charset rule, else the page's encoding. Each sheet gives the element
+// whose title is "café" in the page's own bytes a width of 123 px only when its selector reads the same
+// letters; Chromium, loading the same pages from the same server, is the judge.
+TEST(PageEncodingsOracle, CapturedSheetsAreReadInTheirOwnEncoding) {
+    if (!std::getenv("OLVIK_ORACLE")) GTEST_SKIP() << "oracle test: set OLVIK_ORACLE=1";
+    const fs::path dir = olvik::testing::scratch_dir("page-encodings-sheets");
+    olvik::testing::LoopbackServer server(dir);
+    const std::string latin_page = "<!doctype html><meta charset=\"windows-1252\"><link rel=stylesheet href=\"s.css\">"
+                                   "<div id=t title=\"caf\xE9\">x</div>";
+    const std::string utf8_page = "<!doctype html><meta charset=\"utf-8\"><link rel=stylesheet href=\"s.css\">"
+                                  "<div id=t title=\"caf\xC3\xA9\">x</div>";
+    const std::string latin_rule = "[title=\"caf\xE9\"]{width:123px}";
+    const std::string utf8_rule = "[title=\"caf\xC3\xA9\"]{width:123px}";
+    struct Case {
+        std::string name, page, sheet;
+        std::optional<std::string> type;  // the sheet's Content-Type, when it names a charset
+    };
+    const std::vector<Case> cases = {
+        {"page-encoding", latin_page, latin_rule, std::nullopt},
+        {"charset-rule", utf8_page, "@charset \"windows-1252\";" + latin_rule, std::nullopt},
+        {"answer-charset", utf8_page, latin_rule, "text/css; charset=windows-1252"},
+        {"answer-before-rule", utf8_page, "@charset \"utf-8\";" + latin_rule, "text/css; charset=windows-1252"},
+        {"bom-first", latin_page, "\xEF\xBB\xBF" + utf8_rule, "text/css; charset=iso-8859-5"},
+        {"utf-16-rule-is-utf-8", latin_page, "@charset \"utf-16\";" + utf8_rule, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.serve("/" + c.name + "/index.html", c.page);
+        server.serve("/" + c.name + "/s.css", c.sheet);
+        if (c.type) server.serve("/" + c.name + "/s.css.type", *c.type);
+        const std::string address = server.base() + "/" + c.name + "/index.html";
+        auto captured = olvik::capture::fetch(address, {});
+        ASSERT_TRUE(captured.ok()) << captured.error();
+        const design_core::ParsedNode* ours = node_with_id(captured.value().nodes, "t");
+        ASSERT_NE(ours, nullptr);
+        const fs::path input = dir / (c.name + ".json");
+        std::ofstream(input) << nlohmann::json{{"url", address}, {"ids", {"t"}}, {"width", 1440}, {"height", 900}}.dump();
+        const nlohmann::json chromium = nlohmann::json::parse(
+            olvik::testing::output_of("node '" OLVIK_APP_ORACLES "/chromium_capture.mjs' '" + input.string() + "'"),
+            nullptr, false);
+        ASSERT_TRUE(chromium.is_object() && chromium.contains("elements"))
+            << "node, playwright-core and /usr/bin/chromium are needed";
+        const float theirs = chromium["elements"]["t"]["box"][2].get<float>();
+        EXPECT_EQ(theirs, 123.0f) << "the case reads otherwise in Chromium";
+        EXPECT_EQ(ours->style.get("width").value_or("auto"), "123px");
+    }
+    fs::remove_all(dir);
+}

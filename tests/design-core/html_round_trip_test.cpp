@@ -287,6 +287,17 @@ TEST(HtmlRoundTrip, ThePageFrameIsWrittenAsItReadsBack) {
     expect_round_trip(doc, "page frame");
 }
 
+TEST(HtmlRoundTrip, ATextOfSpacesOnlyStaysALayer) {
+    for (const char* css : {"", "white-space: normal", "white-space: nowrap"}) {
+        Document doc;
+        const NodeId board = add(doc, std::nullopt, "div", Content::children(), "width: 200px");
+        add(doc, board, "p", Content::text("   "), css);
+        add(doc, board, "p", Content::text(" \t "), css);
+        add(doc, board, "p", Content::text("after"));
+        expect_round_trip(doc, std::string("spaces, ") + css);
+    }
+}
+
 TEST(HtmlRoundTrip, TheStoredFormIsKnownByWhatOnlyItsWriterWrites) {
     Document doc;
     add(doc, std::nullopt, "div", Content::children(), "width: 10px");
@@ -300,6 +311,15 @@ TEST(HtmlRoundTrip, TheStoredFormIsKnownByWhatOnlyItsWriterWrites) {
          false},
         {"<div><!--olvik--></div>", false},
         {"<p>&lt;style data-base&gt;</p>", false},
+        // The base style however a browser that saved the page spells it.
+        {"<html><head><style data-base=\"\">*{box-sizing:border-box}</style></head><body></body></html>", true},
+        {"<STYLE media='all' Data-Base=''>", true},
+        {"<style\ntitle=\"a > b\"/data-base>", true},
+        {"<style data-based>", false},
+        {"<styles data-base>", false},
+        {"<style title=\"data-base\">", false},
+        {"<style title=data-base>", false},
+        {"<style data-base", false},
         {"", false},
     };
     for (const auto& [text, stored] : cases) EXPECT_EQ(html::is_stored_form(text), stored) << text;

@@ -48,12 +48,26 @@ bool has_scheme(std::string_view reference) {
     return false;
 }
 
-// Encoding §6 "UTF-8 decode": a leading byte order mark dropped, every ill-formed sequence replaced by
-// U+FFFD (one for each maximal subpart).
-std::string utf8_text(const net::Bytes& bytes) {
-    std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
-    return file::display(text);
+// A fetched style sheet's text as CSS Syntax 3 §3.2 decodes it: a byte order mark's encoding, else the
+// answer's charset, else the encoding an `@charset "...";` at the very start names (UTF-16 read as
+// UTF-8), else the page's own encoding; UTF-8 when none of them names one.
+std::string sheet_text(const net::Bytes& bytes, std::string_view content_type, std::string_view page_encoding) {
+    const std::span<const std::uint8_t> all(bytes.data(), bytes.size());
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    if (text.starts_with("\xEF\xBB\xBF")) return design_core::html::decode(all.subspan(3), "UTF-8");
+    if (text.starts_with("\xFE\xFF")) return design_core::html::decode(all.subspan(2), "UTF-16BE");
+    if (text.starts_with("\xFF\xFE")) return design_core::html::decode(all.subspan(2), "UTF-16LE");
+    std::optional<std::string_view> encoding = design_core::html::content_type_encoding(content_type);
+    constexpr std::string_view rule = "@charset \"";
+    if (!encoding && text.starts_with(rule)) {
+        const std::size_t end = text.find("\";", rule.size());
+        if (end != std::string_view::npos && end - rule.size() <= 64) {
+            encoding = design_core::html::encoding_for_label(text.substr(rule.size(), end - rule.size()));
+            if (encoding == "UTF-16BE" || encoding == "UTF-16LE") encoding = "UTF-8";
+        }
+    }
+    if (!encoding && !page_encoding.empty()) encoding = page_encoding;
+    return design_core::html::decode(all, encoding.value_or("UTF-8"));
 }
 
 // An agent whose time limit ends at the deadline at the latest (and at the client's own limit before
@@ -212,8 +226,8 @@ std::string absolute_font_sources(std::string_view src, std::string_view base) {
     }
 }
 
-WebLoader::WebLoader(std::string page_url, Clock::time_point deadline)
-    : page_url_(std::move(page_url)), deadline_(deadline) {}
+WebLoader::WebLoader(std::string page_url, Clock::time_point deadline, std::string page_encoding)
+    : page_url_(std::move(page_url)), deadline_(deadline), page_encoding_(std::move(page_encoding)) {}
 
 std::optional<design_core::LoadedSheet> WebLoader::stylesheet(std::string_view url, std::string_view base) {
     // Against the sheet that names it; the import gives no base for the page's own links and styles.
@@ -236,7 +250,8 @@ std::optional<design_core::LoadedSheet> WebLoader::stylesheet(std::string_view u
     ++requests_;
     auto got = net::get_as_located(address, std::nullopt, *agent);
     if (!got) return std::nullopt;
-    return design_core::LoadedSheet{utf8_text(got->body), got->url.empty() ? address : std::move(got->url)};
+    return design_core::LoadedSheet{sheet_text(got->body, got->content_type, page_encoding_),
+                                    got->url.empty() ? address : std::move(got->url)};
 }
 
 design_core::Result<Capture, std::string> fetch(std::string_view url, const CaptureOptions& options) {
@@ -253,18 +268,17 @@ design_core::Result<Capture, std::string> fetch(std::string_view url, const Capt
 
     // And 3. Decoded as a browser decodes it, the answer's charset first, and imported as a whole page
     // under the browser's default sheet.
+    const design_core::html::DecodedPage decoded =
+        design_core::html::decode_page(page->body, design_core::html::content_type_encoding(page->content_type));
     design_core::import::ImportOptions import_options;
-    import_options.loader = std::make_shared<WebLoader>(page_url, deadline);
+    import_options.loader = std::make_shared<WebLoader>(page_url, deadline, std::string(decoded.encoding));
     import_options.media.width = options.width;
     import_options.media.height = options.height;
     import_options.media.resolution = options.scale;
     import_options.media.dark = options.dark;
     import_options.page_import = true;
     design_core::import::Imported imported =
-        design_core::import::import(
-            design_core::html::decode_page(page->body, design_core::html::content_type_encoding(page->content_type))
-                .text,
-            import_options);
+        design_core::import::import(decoded.text, import_options);
 
     // Font sources made absolute.
     for (auto& rule : imported.font_faces) {

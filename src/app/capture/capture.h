@@ -78,8 +78,10 @@ std::string absolute_font_sources(std::string_view src, std::string_view base);
 // Anything else, and any failure, loads nothing, and the import goes on without that sheet.
 class WebLoader final : public design_core::Loader {
   public:
-    explicit WebLoader(std::string page_url, std::chrono::steady_clock::time_point deadline =
-                                                 std::chrono::steady_clock::time_point::max());
+    // `page_encoding`: the encoding the page was read in, which a sheet that names none is read in.
+    explicit WebLoader(std::string page_url,
+                       std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max(),
+                       std::string page_encoding = "UTF-8");
 
     std::optional<design_core::LoadedSheet> stylesheet(std::string_view url, std::string_view base) override;
 
@@ -88,6 +90,7 @@ class WebLoader final : public design_core::Loader {
   private:
     std::string page_url_;
     std::chrono::steady_clock::time_point deadline_;
+    std::string page_encoding_;
     std::size_t requests_ = 0;
 };
 

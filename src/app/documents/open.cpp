@@ -178,13 +178,16 @@ async::Task<async::Done> open_path(std::string path, std::shared_ptr<DocumentsSi
         auto text = std::make_shared<std::string>(std::move(page->text));
         std::optional<std::string> base = file::base_folder(path);
         auto importing = async::background([text, base, fetch] {
-            return std::make_shared<file::PageImport>(
-                file::import_page(*text, base, file::PagePlacement::Page, fetch));
+            return std::make_shared<file::FileImport>(file::import_page_document(*text, base, fetch));
         });
         auto imported = co_await importing;
+        if (!imported->ok()) {
+            could_not_open(*side, nullptr, imported->error());
+            co_return async::Done{};
+        }
         std::optional<DocTab> tab = reuse_or_new(*side, candidate);
         if (!tab) co_return async::Done{};
-        file::import_html(*tab->editor, path, std::move(*imported));
+        file::import_html(*tab->editor, path, std::move(imported->value()));
         side->activate(*tab);
         co_return async::Done{};
     }

@@ -1,6 +1,9 @@
 #include "app/file/import.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <sstream>
 
 #include "app/async/executor.h"
 #include "app/async/task.h"
@@ -13,6 +16,7 @@
 #include "app/images/media_file.h"
 #include "app/net/api.h"
 #include "app/settings/settings.h"
+#include "design-core/css/value.h"
 #include "design-core/html/encoding.h"
 #include "design-core/html/parse.h"
 #include "design-core/import/import.h"
@@ -192,44 +196,149 @@ std::unique_ptr<design_core::Loader> page_loader(std::optional<std::string> base
     return std::make_unique<design_core::FileLoader>(*base_folder, std::move(fetch));
 }
 
-std::optional<std::string> base_folder(std::string_view path) {
-    if (path.empty()) return std::nullopt;
-    std::string folder = parent(path);
-    return folder.empty() ? std::string(".") : folder;
-}
+namespace {
 
-bool is_stored_form(std::string_view html) {
-    std::string_view trimmed = html.substr(std::min(html.size(), html.find_first_not_of(white_space)));
-    constexpr std::string_view marker = "<!--olvik-->";
-    return trimmed.substr(0, marker.size()) == marker || html.find("<style data-base>") != std::string_view::npos ||
-           html.find("data-canvas-x=") != std::string_view::npos;
-}
+// A foreign page imported with its sheets (from its folder, or the web as allowed) and its font faces.
+struct ForeignPage {
+    design_core::import::Imported imported;
+    std::vector<WebFont> fonts;
+};
 
-PageImport import_page(std::string_view html, std::optional<std::string> base, PagePlacement placement,
-                       SheetFetchOptions sheets) {
-    // The design's own form reads back as written: no sheets, no fonts, URLs as they stand.
-    if (is_stored_form(html)) {
-        auto [nodes, theme] = design_core::html::parse_html_with_theme(html);
-        return PageImport{std::move(nodes), {}, std::move(theme)};
-    }
-    // The page imported with its sheets (from its folder, or the web as allowed) and font faces.
+ForeignPage import_foreign(std::string_view html, const std::optional<std::string>& base, PagePlacement placement,
+                           SheetFetchOptions sheets) {
     const bool fetch = sheets.fetch;
     auto ranges = std::make_shared<FontRanges>();
     design_core::import::ImportOptions options;
     options.loader = page_loader(base, std::move(sheets), ranges);
     options.page_import = true;
     options.fit_content = placement != PagePlacement::Page;
-    design_core::import::Imported imported = design_core::import::import(html, options);
+    ForeignPage page{design_core::import::import(html, options), {}};
     // NOTE: remote fonts load only while the web may be asked, like remote sheets; a file's own font
     // files load whenever it has a folder.
-    std::vector<WebFont> fonts;
-    if (base || fetch) fonts = webfonts::download(imported.font_faces, base, *ranges, fetch);
-    design_core::Theme theme = imported.theme;
+    if (base || fetch) page.fonts = webfonts::download(page.imported.font_faces, base, *ranges, fetch);
+    return page;
+}
+
+const std::string* attribute(const design_core::ParsedNode& node, std::string_view name) {
+    for (const auto& [key, value] : node.attributes) {
+        if (key == name) return &value;
+    }
+    return nullptr;
+}
+
+bool has_attribute(const design_core::ParsedNode& node, std::string_view name) {
+    return attribute(node, name) != nullptr;
+}
+
+// A length in pixels of the style ("0" counts), else 0.
+float px_of(const design_core::Style& style, std::string_view property) {
+    std::optional<std::string> value = style.get(property);
+    if (!value) return 0;
+    std::string_view text = trim(*value, white_space);
+    if (text.ends_with("px")) text.remove_suffix(2);
+    return design_core::parse_decimal(text).value_or(0);
+}
+
+std::string fmt_px(float value) {
+    std::ostringstream out;
+    out << value << "px";
+    return out.str();
+}
+
+// The width the page frame gives its children: its pixel width less its pixel paddings and borders.
+std::optional<float> content_width(const design_core::ParsedNode& frame) {
+    const design_core::Dim* width = frame.style.width();
+    if (width == nullptr || !width->is(design_core::Dim::Kind::Px)) return std::nullopt;
+    float room = width->number();
+    for (std::string_view side : {"padding-left", "padding-right", "border-left-width", "border-right-width"})
+        room -= px_of(frame.style, side);
+    return room;
+}
+
+// Why the `index`-th top-level node of a page of placed children cannot be an artboard, if it cannot;
+// `page_count` grows to hold the page it names.
+std::optional<std::string> artboard_refusal(const design_core::ParsedNode& node, std::size_t index,
+                                            std::size_t& page_count) {
+    const std::string which = "The page places its artboards with data-canvas-x and data-canvas-y, but its top-level "
+                              "node " + std::to_string(index + 1) + " (<" + node.tag + ">) ";
+    for (std::string_view name : {"data-canvas-x", "data-canvas-y"}) {
+        const std::string* value = attribute(node, name);
+        if (value == nullptr) return which + "has no " + std::string(name);
+        std::optional<float> number = design_core::parse_decimal(*value);
+        if (!number || !std::isfinite(*number))
+            return which + "has " + std::string(name) + "=\"" + *value + "\", which is no number";
+    }
+    if (const std::string* value = attribute(node, "data-page")) {
+        std::string_view digits = *value;
+        if (digits.starts_with('+')) digits.remove_prefix(1);
+        std::size_t number = 0;
+        auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+        if (digits.empty() || error != std::errc() || end != digits.data() + digits.size() || number >= most_pages)
+            return which + "has data-page=\"" + *value + "\", which is no page number from 0 to " +
+                   std::to_string(most_pages - 1);
+        page_count = std::max(page_count, number + 1);
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> base_folder(std::string_view path) {
+    if (path.empty()) return std::nullopt;
+    std::string folder = parent(path);
+    return folder.empty() ? std::string(".") : folder;
+}
+
+PageImport import_page(std::string_view html, std::optional<std::string> base, PagePlacement placement,
+                       SheetFetchOptions sheets) {
+    // The design's own form reads back as written: no sheets, no fonts, URLs as they stand.
+    if (design_core::html::is_stored_form(html)) {
+        auto [nodes, theme] = design_core::html::parse_html_with_theme(html);
+        return PageImport{std::move(nodes), {}, std::move(theme), {}};
+    }
+    ForeignPage page = import_foreign(html, base, placement, std::move(sheets));
+    design_core::Theme theme = std::move(page.imported.theme);
     // The page's roots, placed as asked, their URLs made absolute against the page's folder.
-    std::vector<design_core::ParsedNode> roots = roots_for(std::move(imported), placement);
+    std::vector<design_core::ParsedNode> roots = roots_for(std::move(page.imported), placement);
     if (base) design_core::import::rewrite_urls(roots, design_core::import::absolutize_urls(*base));
     // The roots, fonts and theme.
-    return PageImport{std::move(roots), std::move(fonts), std::move(theme)};
+    return PageImport{std::move(roots), std::move(page.fonts), std::move(theme), {}};
+}
+
+FileImport import_page_document(std::string_view html, std::optional<std::string> base, bool fetch) {
+    if (design_core::html::is_stored_form(html)) return import_page(html, std::move(base), PagePlacement::Page, fetch);
+    SheetFetchOptions sheets;
+    sheets.fetch = fetch;
+    ForeignPage page = import_foreign(html, base, PagePlacement::Page, std::move(sheets));
+    design_core::Theme theme = std::move(page.imported.theme);
+    // A page with no placed child is one page frame, as any page.
+    std::vector<design_core::ParsedNode>& top = page.imported.nodes;
+    const bool placed = std::any_of(top.begin(), top.end(), [](const design_core::ParsedNode& node) {
+        return has_attribute(node, "data-canvas-x") || has_attribute(node, "data-canvas-y");
+    });
+    std::vector<std::string> pages;
+    std::vector<design_core::ParsedNode> roots;
+    if (!placed) {
+        roots = roots_for(std::move(page.imported), PagePlacement::Page);
+    } else {
+        // Every top-level node an artboard at its place, as wide as the page makes it.
+        const std::optional<float> room = page.imported.page ? content_width(*page.imported.page) : std::nullopt;
+        std::size_t page_count = 1;
+        for (std::size_t i = 0; i < top.size(); ++i) {
+            auto refused = artboard_refusal(top[i], i, page_count);
+            if (refused) return design_core::err(std::move(*refused));
+            if (room && !top[i].style.width()) {
+                const float width = *room - px_of(top[i].style, "margin-left") - px_of(top[i].style, "margin-right");
+                top[i].style.set("width", fmt_px(std::max(width, 0.0f)));
+            }
+        }
+        if (page_count > 1) {
+            for (std::size_t i = 0; i < page_count; ++i) pages.push_back("Page " + std::to_string(i + 1));
+        }
+        roots = std::move(top);
+    }
+    if (base) design_core::import::rewrite_urls(roots, design_core::import::absolutize_urls(*base));
+    return PageImport{std::move(roots), std::move(page.fonts), std::move(theme), std::move(pages)};
 }
 
 PageImport import_page(std::string_view html, std::optional<std::string> base, PagePlacement placement, bool fetch) {
@@ -241,7 +350,7 @@ PageImport import_page(std::string_view html, std::optional<std::string> base, P
 void import_html(Editor& editor, std::optional<std::string_view> path, PageImport page) {
     Editor::Update update(editor);
     // The document from the page.
-    editor.document = document_from_parsed(page.nodes, std::move(page.theme), {});
+    editor.document = document_from_parsed(page.nodes, std::move(page.theme), page.pages);
     // A fresh layout engine.
     editor.layout = std::make_unique<design_core::LayoutEngine>("system-ui, sans-serif");
     // No cache of the document before, nothing selected.
@@ -277,7 +386,7 @@ FileImport read_page_file(std::string_view path, bool fetch) {
         text = std::move(html.value());
     }
     // The page imported.
-    return import_page(text, base_folder(path), PagePlacement::Page, fetch);
+    return import_page_document(text, base_folder(path), fetch);
 }
 
 std::vector<std::string> place_page_imports(Editor& editor, const std::vector<std::string>& paths,

@@ -72,15 +72,14 @@ struct PageImport {
     std::vector<design_core::ParsedNode> nodes;
     std::vector<WebFont> fonts;
     design_core::Theme theme;
+    // The design's page names when the page spreads its artboards over several (`data-page`); none for
+    // one page.
+    std::vector<std::string> pages;
 };
 
 // The folder a page's relative references resolve in: the path without its last component ("." for a
 // bare file name, which is relative to the working folder); none for an empty path.
 std::optional<std::string> base_folder(std::string_view path);
-
-// Text in the design's own stored form: it starts (after white space) with the "<!--olvik-->" marker,
-// or carries the base style or canvas positions the writer puts in.
-bool is_stored_form(std::string_view html);
 
 // Imports one page; never fails. Stored-form text is read back as it was written. A foreign page loads
 // its sheets through `page_loader` (local ones from `base` only) and its fonts: local font files when
@@ -90,13 +89,21 @@ PageImport import_page(std::string_view html, std::optional<std::string> base, P
                        SheetFetchOptions sheets);
 PageImport import_page(std::string_view html, std::optional<std::string> base, PagePlacement placement, bool fetch);
 
+// What one page or component file became: its import, or the line its failure adds to the notice.
+using FileImport = design_core::Result<PageImport, std::string>;
+
+// As `import_page` with `PagePlacement::Page`, for a page that becomes a design or joins one. A foreign
+// page whose body children stand at canvas places (`data-canvas-x` and `data-canvas-y`) gives one
+// artboard per child at its place, on the page its `data-page` numbers (from 0), each as the page
+// styles it; such a page is refused, saying why, when a top-level node has no place, a place is no
+// number, or a `data-page` is no page number below `most_pages`.
+FileImport import_page_document(std::string_view html, std::optional<std::string> base, bool fetch);
+inline constexpr std::size_t most_pages = 256;
+
 // Makes the page the editor's whole design, in one update: a fresh layout, caches dropped, the page's
 // fonts registered, no file and no file key (its bytes wiped), named after the stem of `path`, saved at
 // its revision, fitted to the view once laid out.
 void import_html(Editor& editor, std::optional<std::string_view> path, PageImport page);
-
-// What one page or component file became: its import, or the line its failure adds to the notice.
-using FileImport = design_core::Result<PageImport, std::string>;
 
 // The background half of importing pages and components: each read (512 MiB at most), a component
 // rendered to HTML, then imported with its folder as base. Blocking.

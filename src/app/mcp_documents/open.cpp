@@ -60,7 +60,9 @@ design_core::Result<Loaded, std::string> load(const std::string& path, bool fetc
     auto contents = file::read(path, fetch);
     if (!contents.ok()) return design_core::err(contents.error());
     if (auto* page = std::get_if<file::Contents::Html>(&contents.value().value)) {
-        return Loaded{file::import_page(page->text, file::base_folder(path), file::PagePlacement::Page, fetch)};
+        auto imported = file::import_page_document(page->text, file::base_folder(path), fetch);
+        if (!imported.ok()) return design_core::err(std::move(imported).error());
+        return Loaded{std::move(imported.value())};
     }
     const auto& sealed = std::get<file::Contents::Sealed>(contents.value().value);
     if (!passphrase) return design_core::err(std::string("Set up your document key in Olvik before opening encrypted files."));

@@ -7,6 +7,7 @@
 #include "app/documents/list.h"
 #include "app/mcp_host/transaction.h"
 #include "design-core/html/writer.h"
+#include "design-core/import/options.h"
 
 namespace olvik::mcp_host {
 
@@ -193,7 +194,12 @@ ToolResult get_node(const Editor& editor, const ordered_json& arguments) {
     ordered_json style = ordered_json::object();
     for (const auto& [property, value] : node->style.declarations()) style[property] = value;
     ordered_json attributes = ordered_json::array();
-    for (const auto& [name, value] : node->attributes) attributes.push_back(ordered_json::array({name, value}));
+    // A select's options are its content (get_html writes them), not an attribute of the layer.
+    const bool select_options = node->tag == "select" && node->content.text_value();
+    for (const auto& [name, value] : node->attributes) {
+        if (select_options && name == design_core::import::OPTIONS_ATTRIBUTE) continue;
+        attributes.push_back(ordered_json::array({name, value}));
+    }
 
     ordered_json data{
         {"id", id.to_string()},

@@ -26,8 +26,9 @@ Result<HeadlessDesign> read_headless(std::string_view path, const design_file::S
         return design_core::err(std::move(message));
     }
     if (auto* page = std::get_if<file::Contents::Html>(&loaded.value())) {
-        return HeadlessDesign{
-            file::import_page(page->text, file::base_folder(path), file::PagePlacement::Page, true)};
+        auto imported = file::import_page_document(page->text, file::base_folder(path), true);
+        if (!imported.ok()) return design_core::err(std::move(imported).error());
+        return HeadlessDesign{std::move(imported.value())};
     }
     return HeadlessDesign{std::move(std::get<file::LoadedDesign>(loaded.value()))};
 }

@@ -2,11 +2,20 @@
 
 #include <string>
 
+#include "design-core/css/value.h"
 #include "design-core/import/import.h"
 
 namespace design_core::html {
 
 namespace {
+
+constexpr std::string_view HTML_SPACE = " \t\n\f\r";
+
+bool is_html_space(char c) { return HTML_SPACE.find(c) != std::string_view::npos; }
+
+bool starts_with_ci(std::string_view text, std::string_view word) {
+    return text.size() >= word.size() && ascii_iequals(text.substr(0, word.size()), word);
+}
 
 import::ImportOptions fixed_options(bool keep_authored_inline, import::Insertion into = import::Insertion::None) {
     import::ImportOptions options;
@@ -49,9 +58,43 @@ std::pair<std::vector<ParsedNode>, Theme> parse_html_in(std::string_view html, c
 
 bool is_stored_form(std::string_view html) {
     constexpr std::string_view MARKER = "<!--olvik-->";
-    const std::size_t first = html.find_first_not_of(" \t\n\f\r");
+    const std::size_t first = html.find_first_not_of(HTML_SPACE);
     if (first != std::string_view::npos && html.substr(first).starts_with(MARKER)) return true;
-    return html.find("<style data-base>") != std::string_view::npos;
+    // A `style` start tag with a `data-base` attribute, however it is spelt (a browser that saves the
+    // page writes `data-base=""`): the element the reader leaves out as the base style.
+    for (std::size_t at = html.find('<'); at != std::string_view::npos; at = html.find('<', at + 1)) {
+        if (!starts_with_ci(html.substr(at + 1), "style")) continue;
+        std::size_t pos = at + 6;
+        if (pos < html.size() && !is_html_space(html[pos]) && html[pos] != '/' && html[pos] != '>') continue;
+        bool base = false;
+        while (pos < html.size() && html[pos] != '>') {
+            if (is_html_space(html[pos]) || html[pos] == '/') {
+                ++pos;
+                continue;
+            }
+            const std::size_t name_start = pos;
+            while (pos < html.size() && !is_html_space(html[pos]) && html[pos] != '/' && html[pos] != '>' &&
+                   (html[pos] != '=' || pos == name_start))
+                ++pos;
+            base = base || ascii_iequals(html.substr(name_start, pos - name_start), "data-base");
+            while (pos < html.size() && is_html_space(html[pos])) ++pos;
+            if (pos >= html.size() || html[pos] != '=') continue;
+            // The value, quoted or not.
+            ++pos;
+            while (pos < html.size() && is_html_space(html[pos])) ++pos;
+            if (pos < html.size() && (html[pos] == '"' || html[pos] == '\'')) {
+                const std::size_t close = html.find(html[pos], pos + 1);
+                pos = close == std::string_view::npos ? html.size() : close + 1;
+            } else {
+                while (pos < html.size() && !is_html_space(html[pos]) && html[pos] != '>') ++pos;
+            }
+        }
+        // A tag the text ends inside is no tag; the search goes on after this one.
+        if (pos >= html.size()) return false;
+        if (base) return true;
+        at = pos;
+    }
+    return false;
 }
 
 }  // namespace design_core::html

@@ -30,7 +30,8 @@ std::pair<std::vector<ParsedNode>, Theme> parse_html_in(std::string_view html, c
                                                         std::vector<std::string>* left_out = nullptr);
 
 // Whether the text is the design's own stored form (or a copy of its layers), by what only its writer
-// writes: the "<!--olvik-->" marker first (after white space), or the base style element. Such text
+// writes: the "<!--olvik-->" marker first (after white space), or the base style element (a `style`
+// start tag with a `data-base` attribute, as the reader knows it, in any spelling). Such text
 // reads back with `parse_html_with_theme`; any other page is a page to import.
 bool is_stored_form(std::string_view html);
 

@@ -14,6 +14,7 @@
 #include "design-core/html/vector_markup.h"
 #include "design-core/import/options.h"
 #include "design-core/import/property_defaults.h"
+#include "design-core/import/text_run.h"
 
 namespace design_core::html {
 
@@ -351,6 +352,10 @@ void write_node(const Document& doc, NodeId id, HtmlFlags flags, std::size_t dep
     const bool raw = text && (node->tag == "textarea" || node->tag == "xmp");
     // An xmp cannot hold its own end tag: such a text goes into an attribute that the import reads back.
     const bool text_attribute = raw && node->tag == "xmp" && contains_ci(*text, "</xmp");
+    // Nor does a text of white space only read back from the content, which collapses: it goes into the
+    // same attribute, and the content stays for a browser to show.
+    const bool blank_text = text && !raw && !text->empty() && node->tag != "input" && node->tag != "select" &&
+                            import::trim_white_space(*text).empty();
     out.append(indent).append("<").append(node->tag);
     if (flags.ids) write_attr(out, "data-id", id.to_string(), true);
     if (node->name) write_attr(out, "data-name", *node->name, false);
@@ -389,7 +394,7 @@ void write_node(const Document& doc, NodeId id, HtmlFlags flags, std::size_t dep
         }
         write_attr(out, name, value, !svg);
     }
-    if (text_attribute) write_attr(out, "data-text", *text, false);
+    if (text_attribute || blank_text) write_attr(out, "data-text", *text, false);
     if (holds_only_text_layers(doc, *node)) write_attr(out, FRAME_ATTRIBUTE, "", true);
     if (needs_layer_marker(doc, *node, extra_attributes)) write_attr(out, LAYER_ATTRIBUTE, "", true);
     std::string css;

@@ -242,8 +242,17 @@ std::vector<ParsedNode> Converter::element(NodeIndex element, const Inherit& par
             return result;
         }
     }
-    if (tag == "xmp" && text_of(dom_, element).empty()) {
-        // The stored form keeps a text that holds the element's own end tag in `data-text`.
+    // The stored form keeps in `data-text` a text that holds the element's own end tag, and a text of
+    // white space only, which reading the content would collapse away.
+    const auto blank_text = [&] {
+        const auto text = El(dom_, element).attr("data-text");
+        if (!text || text->empty() || !trim_white_space(*text).empty()) return false;
+        return std::all_of(node.children.begin(), node.children.end(), [&](NodeIndex child) {
+                   return dom_[child].is_text();
+               }) &&
+               trim_white_space(text_of(dom_, element)).empty();
+    };
+    if ((tag == "xmp" && text_of(dom_, element).empty()) || (tag != "xmp" && blank_text())) {
         if (auto text = El(dom_, element).attr("data-text")) {
             out.content.payload = ParsedContent::Text{std::string(*text)};
             std::erase_if(out.attributes, [](const auto& a) { return a.first == "data-text"; });

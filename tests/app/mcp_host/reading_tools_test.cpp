@@ -10,6 +10,7 @@
 #include "app/documents/list.h"
 #include "app/editor/editor_fixture.h"
 #include "app/mcp_host/run_tool.h"
+#include "design-core/ops/insert.h"
 
 namespace olvik {
 namespace {
@@ -228,6 +229,35 @@ TEST_F(ReadingTest, NodeOfAnArtboardAndItsTextLayer) {
     EXPECT_EQ(text_node["children"], ordered_json::array());
     EXPECT_EQ(text_node["text_lines"], 1);
     EXPECT_EQ(text_node["box_in_artboard"]["x"], 10);
+}
+
+TEST_F(ReadingTest, ASelectsOptionsAreItsContentNotAnAttribute) {
+    std::vector<NodeId> roots;
+    {
+        Editor::Update update(*editor);
+        auto inserted = design_core::ops::insert_html(
+            editor->document, std::nullopt, design_core::ops::InsertMode::Append,
+            "<div><select name='plan' data-probe='s'><option value='a'>A</option>"
+            "<option value='b' selected>B</option></select></div>",
+            {});
+        ASSERT_TRUE(inserted.ok());
+        roots = inserted.value();
+    }
+    editor->ensure_layout();
+    ASSERT_EQ(roots.size(), 1u);
+    std::optional<NodeId> found;
+    for (NodeId id : editor->document.descendants(roots[0]))
+        if (editor->document.get(id)->tag == "select") found = id;
+    ASSERT_TRUE(found.has_value()) << mcp_host::summary(*editor, roots[0]);
+    const NodeId select = *found;
+    ASSERT_TRUE(editor->document.get(select)->attr("data-options"));
+    auto [text, unused] = ok("get_node", {{"node_id", select.to_string()}});
+    const ordered_json node = ordered_json::parse(text);
+    EXPECT_EQ(node["attributes"], ordered_json::parse(R"([["name", "plan"], ["data-probe", "s"]])")) << text;
+    // The HTML still holds every option.
+    auto [html, data] = ok("get_html", {{"node_id", select.to_string()}});
+    EXPECT_NE(html.find("<option value=\"a\">A</option>"), std::string::npos) << html;
+    EXPECT_EQ(html.find("data-options"), std::string::npos) << html;
 }
 
 TEST_F(ReadingTest, NodeWithoutLayoutAndRefusals) {

@@ -170,8 +170,7 @@ bool pastes_at_once(std::string_view text) {
     const std::string_view rest = without_leading_space(text);
     if (rest.empty()) return true;
     if (!rest.starts_with('<')) return !design_core::jsx::looks_like_jsx(text);
-    return rest.starts_with(copy_marker) || text.find("<style data-base>") != std::string_view::npos ||
-           text.find("data-canvas-x=") != std::string_view::npos;
+    return design_core::html::is_stored_form(text);
 }
 
 PasteTarget paste_target(const Editor& editor, bool beside) {
@@ -223,7 +222,7 @@ design_core::ops::OpResult<file::PageImport> import_pasted(std::string_view text
     // pasted, blank text and line breaks included.
     if (nodes.size() == 1)
         nodes.front().content.payload = design_core::ParsedContent::Text{std::string(text)};
-    return file::PageImport{std::move(nodes), {}, {}};
+    return file::PageImport{std::move(nodes), {}, {}, {}};
 }
 
 void insert_pasted(Editor& editor, design_core::ops::OpResult<file::PageImport> pasted,
