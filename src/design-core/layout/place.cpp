@@ -302,8 +302,9 @@ void LayoutEngine::move_at(const Document& doc, NodeId id, std::optional<Rect> c
     const auto kept = boxes_.find(id);
     // NOTE: an inline object stands on its owner's text, a float where its container's float placement
     // puts it, and a list item's marker on its first line: their placement works those out again.
-    if (kept == boxes_.end() || inline_owners_.contains(id) || kept->second.marker || float_offsets_.contains(id) ||
-        container_floats_.contains(id)) {
+    if (kept == boxes_.end() || kept->second.marker || (!inline_owners_.empty() && inline_owners_.contains(id)) ||
+        (!float_offsets_.empty() && float_offsets_.contains(id)) ||
+        (!container_floats_.empty() && container_floats_.contains(id))) {
         place_at(doc, id, clip, round_clip, shaper, ox, oy, depth, false);
         return;
     }
@@ -335,14 +336,17 @@ void LayoutEngine::move_at(const Document& doc, NodeId id, std::optional<Rect> c
             clip = clip ? rect_intersect(*own, *clip) : *own;
     }
 
-    // Text, in its kept layout.
-    if (box.text) position_text(*box.text, c, box.rect, box.border, box.padding);
+    // Text, in its kept layout. Only the owner of inline objects is looked for among the placed nodes.
+    if (box.text) {
+        position_text(*box.text, c, box.rect, box.border, box.padding);
+        if (const Leaf* leaf = leaf_of(tree_, platform); leaf && leaf->text_leaf() && !leaf->text_leaf()->objects.empty())
+            placed_.insert(id);
+    }
 
     // The record.
     box.clip = clip;
     box.round_clip = round_clip;
     narrow_clips(box, c, clip, round_clip);
-    placed_.insert(id);
     bounds_changed_.insert(id);
     ++last_update_.boxes_moved;
 
@@ -350,6 +354,11 @@ void LayoutEngine::move_at(const Document& doc, NodeId id, std::optional<Rect> c
     std::vector<NodeId> children;
     std::vector<Point> offsets;
     children_with_offsets(platform, c, box, children, offsets);
+    if (inline_owners_.empty()) {
+        for (std::size_t i = 0; i < children.size(); ++i)
+            move_at(doc, children[i], clip, round_clip, shaper, x + offsets[i].x, y + offsets[i].y, depth + 1);
+        return;
+    }
     for (const bool objects : {false, true})
         for (std::size_t i = 0; i < children.size(); ++i)
             if (inline_owners_.contains(children[i]) == objects)
