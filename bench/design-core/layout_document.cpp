@@ -4,7 +4,9 @@
 // (font-file shaper, shaped paragraphs kept as Chromium keeps its own); the update after one leaf's width
 // changes, at 10,000 and 100,000 nodes; the update after the root's font size changes; hit tests at 10,000 points; a marquee over a frame of 5,000 children; a container of 300 floats
 // and 100 paragraphs, edited at a float and at a box beside it; a table of 300 rows of 12 text cells; an ol
-// of 5,000 items. The engine's allocations per node are counted while a document is laid out
+// of 5,000 items; a gallery of 910 cards (10,012 layers) in a wrapping flex container and in a grid, edited at
+// a middle card's image height and paragraph font size, at the first card's image height, by inserting a span,
+// deleting it and moving a layer to the next card. The engine's allocations per node are counted while a document is laid out
 // (allocated_bytes_per_node).
 
 #include <benchmark/benchmark.h>
@@ -132,6 +134,48 @@ std::string list_html() {
     return html + "</ol></div>";
 }
 
+// A product gallery of 910 cards of 11 layers each (10,012 layers) in a 1440 px artboard: a wrapping flex
+// container of 160 px cards, or a grid of eight columns. Cards, their image, paragraph and badge carry
+// data-bench-ids ("card-7", "image-7", "text-7", "badge-7").
+std::string gallery_html(bool grid) {
+    std::string html = "<div data-bench-id=\"root\" data-canvas-x=\"0\" data-canvas-y=\"0\" style=\"width: 1440px; "
+                       "font-size: 14px; line-height: 18px\"><div data-bench-id=\"gallery\" style=\"";
+    html += grid ? "display: grid; grid-template-columns: repeat(8, 1fr); gap: 12px; padding: 16px"
+                 : "display: flex; flex-wrap: wrap; gap: 12px; padding: 16px";
+    html += "\">";
+    for (int i = 0; i < 910; ++i) {
+        const std::string n = std::to_string(i);
+        html += "<div data-bench-id=\"card-" + n + "\" style=\"display: flex; flex-direction: column; gap: 6px; " +
+                "padding: 8px; border: 1px solid #ddd; border-radius: 6px" + (grid ? "" : "; width: 160px") + "\">";
+        html += "<div data-bench-id=\"image-" + n + "\" style=\"height: 120px; background: #eee\"></div>";
+        html += "<p style=\"font-size: 15px; line-height: 20px; margin: 0\">Product " + n + "</p>";
+        html += "<p data-bench-id=\"text-" + n + "\" style=\"font-size: 13px; line-height: 18px; margin: 0\">";
+        for (int w = 0, words = 8 + i % 9; w < words; ++w) html += std::string(w ? " " : "") + WORDS[(i * 5 + w) % 18];
+        html += "</p>";
+        html += "<div style=\"display: flex; gap: 4px; align-items: center\"><div style=\"font-weight: bold\">$" +
+                std::to_string(10 + i % 90) + "</div><div>" + std::to_string(1 + i % 5) + " stars</div></div>";
+        html += "<div data-bench-id=\"badge-" + n + "\" style=\"width: 40px; height: 16px; background: #f80\"></div>";
+        html += "<div style=\"display: flex; gap: 4px\"><div style=\"width: 60px; height: 24px\"></div>"
+                "<div style=\"width: 60px; height: 24px\"></div></div>";
+        html += "</div>";
+    }
+    return html + "</div></div>";
+}
+
+// The gallery's edits, each a Chromium run of its own: [kind, id, ...]. "style": the element's property
+// set to one value and the other in turn; "insert": the HTML added at the end of the element, then
+// removed untimed; "delete": the same HTML added untimed, then removed; "move": the element moved to the
+// front of the card `to` and back in turn.
+const char* const GALLERY_SPAN = "<span data-bench-id=\"new\">new label</span>";
+json gallery_edits() {
+    return {{"image_height", {"style", "image-455", "height", "200px", "120px"}},
+            {"font_size", {"style", "text-455", "font-size", "15px", "13px"}},
+            {"first_card_height", {"style", "image-0", "height", "200px", "120px"}},
+            {"insert_span", {"insert", "card-455", GALLERY_SPAN}},
+            {"delete_span", {"delete", "card-455", GALLERY_SPAN}},
+            {"move_to_next_card", {"move", "badge-455", "card-456"}}};
+}
+
 struct Laid {
     Document doc;
     std::unique_ptr<LayoutEngine> engine;
@@ -151,7 +195,10 @@ testing::FontShaper& shaper() {
 // Chromium's figures for every document, measured once for the run.
 const json& chromium() {
     static const json figures = [] {
-        json input = {{"documents", json::object()}, {"points", json::array()}, {"edits", json::object()}};
+        json input = {{"documents", json::object()},
+                      {"points", json::array()},
+                      {"edits", json::object()},
+                      {"edit_runs", json::object()}};
         input["documents"]["no_text"] = document_html(10000, 0, 1);
         input["documents"]["text"] = document_html(10000, 3, 1);
         input["documents"]["floats"] = floats_html();
@@ -166,6 +213,10 @@ const json& chromium() {
         input["edits"]["floats"] = {"2", "height", "25px", "45px"};
         input["documents"]["floats_elsewhere"] = floats_html();
         input["edits"]["floats_elsewhere"] = {"elsewhere", "height", "20px", "30px"};
+        input["documents"]["gallery_flex"] = gallery_html(false);
+        input["documents"]["gallery_grid"] = gallery_html(true);
+        input["edit_runs"]["gallery_flex"] = gallery_edits();
+        input["edit_runs"]["gallery_grid"] = gallery_edits();
         std::mt19937 rng(7);
         for (int i = 0; i < 10000; ++i) input["points"].push_back({rng() % 1400, rng() % 900});
         const std::string out = oracle::run_node(OLVIK_LAYOUT_DOCUMENT_CHROMIUM, input.dump());
@@ -223,6 +274,82 @@ void BM_EditUpdate(benchmark::State& state, const std::string& html, const char*
     state.counters["passes"] = engine.last_update().layout_passes;
     report(state, name, "relayout");
 }
+
+NodeId bench_node(const Document& doc, const std::string& id) {
+    for (NodeId n : doc.all_pages_in_order())
+        for (const auto& [k, v] : doc.get(n)->attributes)
+            if (k == "data-bench-id" && v == id) return n;
+    std::abort();
+}
+
+// One of the gallery's edits (gallery_edits) and the update after it, Chromium's run of the same edit
+// beside it; the engine's placements and moves of the last update as counters.
+void BM_GalleryEdit(benchmark::State& state, bool grid, const char* edit) {
+    const char* const name = grid ? "gallery_grid" : "gallery_flex";
+    const json e = gallery_edits()[edit];
+    const std::string kind = e[0];
+    Document doc;
+    insert(doc, gallery_html(grid));
+    NoNaturalSizes sizes;
+    LayoutEngine engine("DejaVu Sans");
+    engine.update(doc, shaper(), sizes);
+    const NodeId target = bench_node(doc, e[1]);
+    auto add_span = [&] {
+        auto nodes = testing::read_html_fragment(e[2].get<std::string>());
+        if (!nodes) std::abort();
+        return insert_parsed(doc, target, std::nullopt, {0, 0}, *nodes).front();
+    };
+    auto update = [&] { engine.update(doc, shaper(), sizes); };
+    bool flip = false;
+    std::optional<NodeId> span;
+    const NodeId home = kind == "move" ? *doc.get(target)->parent : target;
+    const std::size_t home_index = kind == "move" ? doc.index_in_parent(target).value_or(0) : 0;
+    const NodeId next = kind == "move" ? bench_node(doc, e[2]) : target;
+    for (auto _ : state) {
+        flip = !flip;
+        if (kind == "style") {
+            doc.node_mut(target)->style.set(e[2].get<std::string>(), (flip ? e[3] : e[4]).get<std::string>());
+            update();
+        } else if (kind == "insert") {
+            span = add_span();
+            update();
+            state.PauseTiming();
+            doc.remove(*span);
+            update();
+            state.ResumeTiming();
+        } else if (kind == "delete") {
+            state.PauseTiming();
+            span = add_span();
+            update();
+            state.ResumeTiming();
+            doc.remove(*span);
+            update();
+        } else {
+            doc.move_node(target, flip ? next : home, flip ? 0 : home_index, {});
+            update();
+        }
+        benchmark::DoNotOptimize(engine.generation());
+    }
+    state.counters["nodes"] = static_cast<double>(engine.entries().size());
+    state.counters["boxes_placed"] = static_cast<double>(engine.last_update().boxes_placed);
+    state.counters["boxes_moved"] = static_cast<double>(engine.last_update().boxes_moved);
+    state.counters["passes"] = engine.last_update().layout_passes;
+    const json& c = chromium();
+    if (c.is_object() && c.contains(name) && c[name]["runs"][edit].is_number())
+        state.counters["chromium_ms"] = c[name]["runs"][edit].get<double>();
+}
+
+BENCHMARK_CAPTURE(BM_FreshUpdate, gallery_flex, gallery_html(false), "gallery_flex")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FreshUpdate, gallery_grid, gallery_html(true), "gallery_grid")->Unit(benchmark::kMillisecond);
+#define GALLERY_EDIT(edit)                                                                                           \
+    BENCHMARK_CAPTURE(BM_GalleryEdit, flex_##edit, false, #edit)->Unit(benchmark::kMillisecond);                     \
+    BENCHMARK_CAPTURE(BM_GalleryEdit, grid_##edit, true, #edit)->Unit(benchmark::kMillisecond)
+GALLERY_EDIT(image_height);
+GALLERY_EDIT(font_size);
+GALLERY_EDIT(first_card_height);
+GALLERY_EDIT(insert_span);
+GALLERY_EDIT(delete_span);
+GALLERY_EDIT(move_to_next_card);
 
 BENCHMARK_CAPTURE(BM_FreshUpdate, no_text, document_html(10000, 0, 1), "no_text")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_FreshUpdate, text, document_html(10000, 3, 1), "text")->Unit(benchmark::kMillisecond);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <limits>
 #include <string>
@@ -745,15 +746,16 @@ TEST(LayoutEngine, EditInOneOfTenArtboardsWalksOnlyIt) {
     EXPECT_EQ(f.engine.last_update().recomputed, std::vector<NodeId>{texts[6]});
 }
 
-// An edit of existing nodes places again only what it moved or restyled: the root, the path down to the
-// change, the restyled subtrees and the boxes whose layouts or origins changed; every box as a new engine
-// places it.
+// An edit places again only what it changed: the root, the path down to the change, the restyled subtrees
+// and the boxes whose layouts changed; a subtree whose layouts stood but whose origin moved is moved, its
+// boxes keeping their text layouts. Every box is where a new engine places it.
 TEST(LayoutEngine, AnEditPlacesOnlyWhatItChanged) {
     struct Case {
         const char* what;
         std::function<void(Document&, NodeId root, const std::vector<NodeId>& cards)> edit;
         std::size_t recomputed;
         std::size_t placed;
+        std::size_t moved;
     };
     auto first_text = [](Document& doc, NodeId card) { return doc.children(card)[0]; };
     const Case cases[] = {
@@ -761,16 +763,42 @@ TEST(LayoutEngine, AnEditPlacesOnlyWhatItChanged) {
          [&](Document& doc, NodeId, const std::vector<NodeId>& cards) {
              doc.node_mut(first_text(doc, cards[3]))->style.set("color", "red");
          },
-         1, 3},
+         1, 3, 0},
         {"a text's width in the last card, which grows",
          [&](Document& doc, NodeId, const std::vector<NodeId>& cards) {
              doc.node_mut(first_text(doc, cards[9]))->style.set("width", "20px");
          },
-         1, 7},
+         1, 3, 4},
+        // The edited text, its card and the root are placed; the card's other texts and the six later cards
+        // with their texts move. (The text that grows above moves the four below it likewise.)
+        {"a text's height in the fourth card: the later cards move",
+         [&](Document& doc, NodeId, const std::vector<NodeId>& cards) {
+             doc.node_mut(first_text(doc, cards[3]))->style.set("height", "50px");
+         },
+         1, 3, 4 + 6 * 6},
+        {"the first card's padding: every card moves",
+         [&](Document& doc, NodeId, const std::vector<NodeId>& cards) {
+             doc.node_mut(cards[0])->style.set("padding", "10px");
+         },
+         1, 7, 9 * 6},
         {"the root's font size", [](Document& doc, NodeId root, const std::vector<NodeId>&) {
              doc.node_mut(root)->style.set("font-size", "20px");
          },
-         61, 61},
+         61, 61, 0},
+        // A change of structure walks its root: the new or moved nodes are recomputed, every box placed.
+        {"a text inserted in the fourth card",
+         [&](Document& doc, NodeId, const std::vector<NodeId>& cards) {
+             design_core::testing::add_text(doc, cards[3], "inserted");
+         },
+         2, 62, 0},
+        {"a text deleted from the fourth card",
+         [&](Document& doc, NodeId, const std::vector<NodeId>& cards) { doc.remove(first_text(doc, cards[3])); },
+         1, 60, 0},
+        {"a text moved to the front of the fifth card",
+         [&](Document& doc, NodeId, const std::vector<NodeId>& cards) {
+             doc.move_node(first_text(doc, cards[3]), cards[4], 0, {});
+         },
+         3, 61, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -784,18 +812,29 @@ TEST(LayoutEngine, AnEditPlacesOnlyWhatItChanged) {
         f.update();
         c.edit(f.doc, root, cards);
         f.update();
-        EXPECT_EQ(f.engine.last_update().recomputed.size(), c.recomputed);
-        EXPECT_EQ(f.engine.last_update().boxes_placed, c.placed);
+        const UpdateStats& stats = f.engine.last_update();
+        std::printf("%s: %zu recomputed, %zu placed, %zu moved\n", c.what, stats.recomputed.size(),
+                    stats.boxes_placed, stats.boxes_moved);
+        EXPECT_EQ(stats.recomputed.size(), c.recomputed);
+        EXPECT_EQ(stats.boxes_placed, c.placed);
+        EXPECT_EQ(stats.boxes_moved, c.moved);
         LayoutEngine fresh("system-ui, sans-serif");
         fresh.update(f.doc, f.shaper, f.sizes);
+        ASSERT_EQ(f.engine.entries().size(), fresh.entries().size());
         for (const auto& [id, e] : fresh.entries()) {
             const LayoutBox* mine = f.engine.get(id);
             const LayoutBox* theirs = fresh.get(id);
             ASSERT_TRUE(mine && theirs) << id.to_string();
             EXPECT_EQ(mine->rect, theirs->rect) << id.to_string();
             EXPECT_EQ(mine->bounds, theirs->bounds) << id.to_string();
+            EXPECT_EQ(mine->clip, theirs->clip) << id.to_string();
             EXPECT_EQ(mine->text.has_value(), theirs->text.has_value()) << id.to_string();
-            if (mine->text) EXPECT_TRUE(mine->text->layout->lines == theirs->text->layout->lines) << id.to_string();
+            if (mine->text && theirs->text) {
+                EXPECT_TRUE(mine->text->layout->lines == theirs->text->layout->lines) << id.to_string();
+                EXPECT_EQ(mine->text->x, theirs->text->x) << id.to_string();
+                EXPECT_EQ(mine->text->y, theirs->text->y) << id.to_string();
+                EXPECT_EQ(mine->text->width, theirs->text->width) << id.to_string();
+            }
         }
     }
 }

@@ -64,30 +64,42 @@ class CalcView final : public box_layout::LayoutHost {
     // must be laid out again.
     void note_widened_table(box_layout::NodeId table) { widened_tables_.push_back(table); }
     std::vector<box_layout::NodeId> take_widened_tables() { return std::exchange(widened_tables_, {}); }
-    // From now on, every node whose stored layout changes is appended to `moves`.
-    void record_moves(std::vector<box_layout::NodeId>& moves) { moves_ = &moves; }
+    // A node whose stored layout changed, with the layout it had before its first change.
+    struct Move {
+        box_layout::NodeId node;
+        box_layout::Layout before;
+    };
+    // From now on, every node whose stored layout changes is appended to `moves`, once.
+    void record_moves(std::vector<Move>& moves) { moves_ = &moves; }
 
   protected:
     void store_unrounded_layout(box_layout::NodeId node, const box_layout::Layout& layout) override {
-        if (moves_ && !same_layout(tree().unrounded_layout(node), layout)) moves_->push_back(node);
+        if (moves_) {
+            const box_layout::Layout& before = tree().unrounded_layout(node);
+            if (!same_layout(before, layout) && recorded_.insert(platform_key(node)).second)
+                moves_->push_back(Move{node, before});
+        }
         tree().set_unrounded_layout(node, layout);
     }
     void store_static_position(box_layout::NodeId stand_in, const box_layout::StaticPosition& position) override {
         stand_ins_.given[platform_key(stand_in)] = position;
     }
 
-  private:
+  public:
     static bool same_layout(const box_layout::Layout& a, const box_layout::Layout& b) {
         static_assert(std::is_trivially_copyable_v<box_layout::Layout> && sizeof(box_layout::Layout) % sizeof(float) == 0);
         return std::memcmp(&a, &b, sizeof(box_layout::Layout)) == 0;
     }
+
+  private:
     void forget_object_sizes(box_layout::NodeId node);
     void measure_inline_objects(TextLeaf& leaf, box_layout::AvailableSpace width);
 
     const CalcMap& calcs_;
     const TableSet& tables_;
     std::vector<box_layout::NodeId> widened_tables_;
-    std::vector<box_layout::NodeId>* moves_ = nullptr;
+    std::vector<Move>* moves_ = nullptr;
+    std::unordered_set<std::uint64_t> recorded_;  // the nodes in `moves_`, by `platform_key`
     std::unordered_set<std::uint64_t> measured_;  // text leaves measured by the dispatch under way
     StandIns& stand_ins_;
     TextShaper& shaper_;

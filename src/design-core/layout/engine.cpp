@@ -282,7 +282,7 @@ void LayoutEngine::lay_out_and_place(const Document& doc, TextShaper& shaper, co
             tables_ = table_set();
         }
         CalcView view(tree_, calcs_, tables_, stand_ins_, shaper);
-        std::vector<box_layout::NodeId> moved;
+        std::vector<CalcView::Move> moved;
         if (keep_placed) view.record_moves(moved);
         lay_out_roots(dirty, view);
         // A table never narrower than its columns' minimums learns that minimum while it is laid out,
@@ -310,11 +310,25 @@ void LayoutEngine::lay_out_and_place(const Document& doc, TextShaper& shaper, co
     }
 }
 
-void LayoutEngine::mark_changed_paths(const std::vector<box_layout::NodeId>& moved) {
+void LayoutEngine::mark_changed_paths(const std::vector<CalcView::Move>& moved) {
     changed_paths_.clear();
     for (NodeId id : restyled_) mark_path_changed(id);
-    for (box_layout::NodeId platform : moved)
-        if (const auto n = node_of_.find(platform_key(platform)); n != node_of_.end()) mark_path_changed(n->second);
+    for (const CalcView::Move& move : moved) {
+        if (!tree_.contains(move.node)) continue;
+        // A layout that changed only in its position leaves the subtree's layouts as they were (a change
+        // below is a move of its own): the placement from its parent moves it whole.
+        box_layout::Layout unmoved = move.before;
+        const box_layout::Layout& now = tree_.unrounded_layout(move.node);
+        unmoved.location = now.location;
+        std::optional<box_layout::NodeId> at = move.node;
+        if (CalcView::same_layout(unmoved, now)) at = tree_.parent(move.node);
+        for (; at; at = tree_.parent(*at)) {
+            if (const auto n = node_of_.find(platform_key(*at)); n != node_of_.end()) {
+                mark_path_changed(n->second);
+                break;
+            }
+        }
+    }
 }
 
 void LayoutEngine::mark_path_changed(NodeId id) {

@@ -46,6 +46,8 @@ struct UpdateStats {
     std::vector<NodeId> roots_laid_out;  // one per root layout, in order
     int layout_passes = 0;
     std::size_t boxes_placed = 0;  // over all passes and placements
+    // The boxes of subtrees whose layouts stood that were moved to their new origins, likewise.
+    std::size_t boxes_moved = 0;
 };
 
 class LayoutEngine {
@@ -144,8 +146,9 @@ class LayoutEngine {
     // Places the subtrees of `roots` at their canvas positions with their bounds: twice when an inline object
     // was placed before its owner's text.
     void place_roots(const Document& doc, TextShaper& shaper, const std::vector<NodeId>& roots);
-    // Marks the restyled nodes, the nodes whose platform layout moved, and their platform ancestors.
-    void mark_changed_paths(const std::vector<box_layout::NodeId>& moved);
+    // Marks the restyled nodes, the nodes whose platform layout changed, and their platform ancestors; a
+    // node whose layout changed only in its position marks its ancestors alone, as its subtree moves whole.
+    void mark_changed_paths(const std::vector<CalcView::Move>& moved);
     // Marks the node and its platform ancestors: a placement that keeps unchanged subtrees goes down to it.
     void mark_path_changed(NodeId id);
     // Can the placed subtree of `id` stay as it is for this placement?
@@ -165,6 +168,15 @@ class LayoutEngine {
     // `whole`: no descendant keeps its placement.
     void place_at(const Document& doc, NodeId id, std::optional<Rect> clip, std::optional<RoundClip> round_clip,
                   TextShaper& shaper, float ox, float oy, std::size_t depth, bool whole);
+    // Places the subtree of `id`, whose layouts and styles are as they were at its last placement, at a
+    // new origin or under new clips: its boxes keep what does not depend on where they stand (text
+    // layouts, radii) and take new positions, as `place_at` would give them.
+    void move_at(const Document& doc, NodeId id, std::optional<Rect> clip, std::optional<RoundClip> round_clip,
+                 TextShaper& shaper, float ox, float oy, std::size_t depth);
+    // The children of a box in platform order, with the offsets (text-align share, centring) their origins
+    // take inside the box placed at `box`.
+    void children_with_offsets(box_layout::NodeId platform, const Computed& c, const LayoutBox& box,
+                               std::vector<NodeId>& children, std::vector<Point>& offsets) const;
     std::optional<float> first_baseline_at(const Document& doc, NodeId id, std::size_t depth) const;
     // The float placement of one container's floated children, before they are placed.
     void place_floats(NodeId container, const std::vector<NodeId>& children);

@@ -125,6 +125,27 @@ class MapResolver final : public box_layout::CalcResolver {
 
 std::array<float, 4> sides(const box_layout::Rect<float>& r) { return {r.top, r.right, r.bottom, r.left}; }
 
+// What the descendants of a placed box inherit of its clipping: its padding box, with the inner corners of
+// its radii where they round.
+void narrow_clips(const LayoutBox& box, const Computed& c, std::optional<Rect>& clip,
+                  std::optional<RoundClip>& round_clip) {
+    if (!c.paint.clips) return;
+    const Rect p = box.padding_box();
+    clip = clip ? rect_intersect(p, *clip) : p;
+    std::array<float, 8> inner{};
+    bool rounded = false;
+    // The two sides each corner touches: (horizontal, vertical) border indices.
+    static constexpr std::array<std::pair<std::size_t, std::size_t>, 4> TOUCH{{{3, 0}, {1, 0}, {1, 2}, {3, 2}}};
+    for (std::size_t i = 0; i < 4; ++i) {
+        const float rx = box.elliptical_radii ? (*box.elliptical_radii)[2 * i] : box.radii[i];
+        const float ry = box.elliptical_radii ? (*box.elliptical_radii)[2 * i + 1] : box.radii[i];
+        inner[2 * i] = std::max(0.0f, rx - box.border[TOUCH[i].first]);
+        inner[2 * i + 1] = std::max(0.0f, ry - box.border[TOUCH[i].second]);
+        rounded = rounded || (inner[2 * i] > 0 && inner[2 * i + 1] > 0);
+    }
+    if (rounded) round_clip = RoundClip{inner, p};
+}
+
 }  // namespace
 
 Rect LayoutBox::padding_box() const {
@@ -220,26 +241,9 @@ void LayoutEngine::place_at(const Document& doc, NodeId id, std::optional<Rect> 
     box.round_clip = round_clip;
 
     // What the descendants inherit.
-    if (c.paint.clips) {
-        const Rect p = box.padding_box();
-        clip = clip ? rect_intersect(p, *clip) : p;
-        std::array<float, 8> inner{};
-        bool rounded = false;
-        // The two sides each corner touches: (horizontal, vertical) border indices.
-        static constexpr std::array<std::pair<std::size_t, std::size_t>, 4> TOUCH{
-            {{3, 0}, {1, 0}, {1, 2}, {3, 2}}};
-        for (std::size_t i = 0; i < 4; ++i) {
-            const float rx = box.elliptical_radii ? (*box.elliptical_radii)[2 * i] : box.radii[i];
-            const float ry = box.elliptical_radii ? (*box.elliptical_radii)[2 * i + 1] : box.radii[i];
-            inner[2 * i] = std::max(0.0f, rx - box.border[TOUCH[i].first]);
-            inner[2 * i + 1] = std::max(0.0f, ry - box.border[TOUCH[i].second]);
-            rounded = rounded || (inner[2 * i] > 0 && inner[2 * i + 1] > 0);
-        }
-        if (rounded) round_clip = RoundClip{inner, p};
-    }
-    const std::array<float, 4> border = box.border;
-    const std::array<float, 4> padding = box.padding;
-    boxes_[id] = std::move(box);
+    narrow_clips(box, c, clip, round_clip);
+    LayoutBox& placed = boxes_[id];
+    placed = std::move(box);
     placed_.insert(id);
     ++last_update_.boxes_placed;
     if (keep_placed_) {
@@ -250,18 +254,130 @@ void LayoutEngine::place_at(const Document& doc, NodeId id, std::optional<Rect> 
             at = at->parent ? doc.get(*at->parent) : nullptr;
     }
 
-    // The children, in platform order.
+    // The children, in platform order, and their origins' offsets.
     std::vector<NodeId> children;
+    std::vector<Point> offsets;
+    children_with_offsets(platform, c, placed, children, offsets);
+    if (children.empty()) {
+        place_marker(doc, id, shaper);
+        return;
+    }
+
+    // Floats.
+    place_floats(id, children);
+
+    // Recursion. Inline objects come after the other children, so that each finds its owner's text
+    // placed in this pass even where CSS `order` lists it before its owner (a box left from an earlier
+    // update would otherwise place it, and a fresh layout would not). A child whose subtree kept its
+    // layouts and styles keeps its boxes where it stands as it stood, and is moved otherwise.
+    for (const bool objects : {false, true}) {
+        for (std::size_t i = 0; i < children.size(); ++i) {
+            const NodeId child = children[i];
+            if (inline_owners_.contains(child) != objects) continue;
+            const float cx = x + offsets[i].x;
+            const float cy = y + offsets[i].y;
+            if (!whole && !changed_paths_.contains(child)) {
+                if (!keeps_placement(child, cx, cy, clip, round_clip))
+                    move_at(doc, child, clip, round_clip, shaper, cx, cy, depth + 1);
+                continue;
+            }
+            place_at(doc, child, clip, round_clip, shaper, cx, cy, depth + 1, whole);
+        }
+    }
+
+    // Marker.
+    place_marker(doc, id, shaper);
+}
+
+void LayoutEngine::move_at(const Document& doc, NodeId id, std::optional<Rect> clip,
+                           std::optional<RoundClip> round_clip, TextShaper& shaper, float ox, float oy,
+                           std::size_t depth) {
+    if (depth > MAX_NESTING) return;
+    const auto found = entries_.find(id);
+    if (found == entries_.end()) return;
+    const box_layout::NodeId platform = found->second.platform_node;
+    if (!tree_.contains(platform)) return;
+    const box_layout::Layout& l = tree_.unrounded_layout(platform);
+    const Computed& c = *found->second.computed;
+    const auto kept = boxes_.find(id);
+    // NOTE: an inline object stands on its owner's text, a float where its container's float placement
+    // puts it, and a list item's marker on its first line: their placement works those out again.
+    if (kept == boxes_.end() || kept->second.marker || (!inline_owners_.empty() && inline_owners_.contains(id)) ||
+        (!float_offsets_.empty() && float_offsets_.contains(id)) ||
+        (!container_floats_.empty() && container_floats_.contains(id))) {
+        place_at(doc, id, clip, round_clip, shaper, ox, oy, depth, false);
+        return;
+    }
+    LayoutBox& box = kept->second;
+    if (!(box.rect.w == l.size.width && box.rect.h == l.size.height && box.border == sides(l.border) &&
+          box.padding == sides(l.padding) && box.margin == sides(l.margin))) {
+        place_at(doc, id, clip, round_clip, shaper, ox, oy, depth, false);
+        return;
+    }
+
+    // Border-box position.
+    const Node* node = doc.get(id);
+    float x = ox;
+    float y = oy;
+    if (node && node->parent) {
+        x = ox + l.location.x;
+        y = oy + l.location.y;
+    }
+    if (box.rect.x == x && box.rect.y == y && box.clip == clip && box.round_clip == round_clip) return;
+    box.rect.x = x;
+    box.rect.y = y;
+    const LengthContext ctx{env_.viewport_width, env_.viewport_height, c.text.font_size, env_.root_font_size};
+
+    // Transform and legacy clip, which follow the box.
+    if (c.paint.effects && c.paint.effects->has_transform && node)
+        box.transform = box_transform(node->style.extras, ctx, box.rect);
+    if (c.out_of_flow && node) {
+        if (std::optional<Rect> own = legacy_clip(node->style, ctx, box.rect))
+            clip = clip ? rect_intersect(*own, *clip) : *own;
+    }
+
+    // Text, in its kept layout. Only the owner of inline objects is looked for among the placed nodes.
+    if (box.text) {
+        position_text(*box.text, c, box.rect, box.border, box.padding);
+        if (const Leaf* leaf = leaf_of(tree_, platform); leaf && leaf->text_leaf() && !leaf->text_leaf()->objects.empty())
+            placed_.insert(id);
+    }
+
+    // The record.
+    box.clip = clip;
+    box.round_clip = round_clip;
+    narrow_clips(box, c, clip, round_clip);
+    bounds_changed_.insert(id);
+    ++last_update_.boxes_moved;
+
+    // The children, inline objects last as `place_at` takes them.
+    std::vector<NodeId> children;
+    std::vector<Point> offsets;
+    children_with_offsets(platform, c, box, children, offsets);
+    if (inline_owners_.empty()) {
+        for (std::size_t i = 0; i < children.size(); ++i)
+            move_at(doc, children[i], clip, round_clip, shaper, x + offsets[i].x, y + offsets[i].y, depth + 1);
+        return;
+    }
+    for (const bool objects : {false, true})
+        for (std::size_t i = 0; i < children.size(); ++i)
+            if (inline_owners_.contains(children[i]) == objects)
+                move_at(doc, children[i], clip, round_clip, shaper, x + offsets[i].x, y + offsets[i].y, depth + 1);
+}
+
+void LayoutEngine::children_with_offsets(box_layout::NodeId platform, const Computed& c, const LayoutBox& box,
+                                         std::vector<NodeId>& children, std::vector<Point>& offsets) const {
     {
         const std::span<const box_layout::NodeId> kids = tree_.children(platform);
         children.reserve(kids.size());
         for (box_layout::NodeId k : kids)
             if (const auto n = node_of_.find(platform_key(k)); n != node_of_.end()) children.push_back(n->second);
     }
-    if (children.empty()) {
-        place_marker(doc, id, shaper);
-        return;
-    }
+    if (children.empty()) return;
+    const float w = box.rect.w;
+    const float h = box.rect.h;
+    const std::array<float, 4>& border = box.border;
+    const std::array<float, 4>& padding = box.padding;
 
     // Text-align share.
     float share = 0;
@@ -297,14 +413,8 @@ void LayoutEngine::place_at(const Document& doc, NodeId id, std::optional<Rect> 
         centre = std::max(0.0f, (ch - bottom) * 0.5f);
     }
 
-    // Floats.
-    place_floats(id, children);
-
-    // Recursion. Inline objects come after the other children, so that each finds its owner's text
-    // placed in this pass even where CSS `order` lists it before its owner (a box left from an earlier
-    // update would otherwise place it, and a fresh layout would not).
-    std::stable_partition(children.begin(), children.end(),
-                          [this](NodeId child) { return !inline_owners_.contains(child); });
+    // Each child's offsets.
+    offsets.reserve(children.size());
     for (NodeId child : children) {
         const auto ce = entries_.find(child);
         float dy = 0;
@@ -324,12 +434,8 @@ void LayoutEngine::place_at(const Document& doc, NodeId id, std::optional<Rect> 
                 dx = std::max(0.0f, (content_w - (cl.size.width + ml + mr)) * share);
             }
         }
-        if (!whole && keeps_placement(child, x + dx, y + dy, clip, round_clip)) continue;
-        place_at(doc, child, clip, round_clip, shaper, x + dx, y + dy, depth + 1, whole);
+        offsets.push_back(Point{dx, dy});
     }
-
-    // Marker.
-    place_marker(doc, id, shaper);
 }
 
 std::optional<float> LayoutEngine::first_baseline(const Document& doc, NodeId id) const {

@@ -23,9 +23,8 @@ float align_share(Align v, float free) {
 
 TextBox place_text(TextLeaf& leaf, const Computed& computed, Rect rect, const std::array<float, 4>& border,
                    const std::array<float, 4>& padding, TextShaper& shaper) {
-    // Content box.
+    // Content width.
     const float cw = std::max(0.0f, std::max(0.0f, rect.w - border[3] - border[1]) - padding[3] - padding[1]);
-    const float ch = std::max(0.0f, std::max(0.0f, rect.h - border[0] - border[2]) - padding[0] - padding[2]);
     // The layout for the content width.
     Shared<TextLayout> layout = leaf.layout(WidthKey(cw), shaper);
     // Ellipsis of single-line overflow.
@@ -43,10 +42,25 @@ TextBox place_text(TextLeaf& leaf, const Computed& computed, Rect rect, const st
             layout = Shared<TextLayout>::make(std::move(copy));
         }
     }
+    // The text box.
+    TextBox box;
+    box.text = leaf.text ? leaf.text : Shared<std::string>::make();
+    box.style = leaf.style ? leaf.style : Shared<TextStyle>::make(computed.text);
+    box.layout = std::move(layout);
+    box.inline_boxes = leaf.inline_boxes ? leaf.inline_boxes : Shared<std::vector<InlineBox>>::make();
+    position_text(box, computed, rect, border, padding);
+    return box;
+}
+
+void position_text(TextBox& box, const Computed& computed, Rect rect, const std::array<float, 4>& border,
+                   const std::array<float, 4>& padding) {
+    const float cw = std::max(0.0f, std::max(0.0f, rect.w - border[3] - border[1]) - padding[3] - padding[1]);
+    const float ch = std::max(0.0f, std::max(0.0f, rect.h - border[0] - border[2]) - padding[0] - padding[2]);
+    const TextLayout& layout = *box.layout;
     // Free space.
-    const float lw = std::isnan(layout->width) ? cw : layout->width;
+    const float lw = std::isnan(layout.width) ? cw : layout.width;
     const float fx = std::max(0.0f, cw - lw);
-    const float fy = std::max(0.0f, ch - layout->height);
+    const float fy = std::max(0.0f, ch - layout.height);
     // Offsets and width by display.
     float dx = 0;
     float dy = 0;
@@ -59,32 +73,26 @@ TextBox place_text(TextLeaf& leaf, const Computed& computed, Rect rect, const st
         if (row) {
             dx = align_share(computed.justify_content, fx);
             dy = align_share(computed.align_items, fy);
-            width = layout->width;
+            width = layout.width;
         } else {
             const bool fill = normal_or_stretch(computed.align_items);
             dx = fill ? 0 : align_share(computed.align_items, fx);
             dy = align_share(computed.justify_content, fy);
-            width = fill ? cw : layout->width;
+            width = fill ? cw : layout.width;
         }
     } else if (d == Display::Grid || d == Display::InlineGrid) {
         const bool fill = normal_or_stretch(computed.justify_content);
         dx = fill ? 0 : align_share(computed.justify_content, fx);
         dy = align_share(computed.align_items, fy);
-        width = fill ? cw : layout->width;
+        width = fill ? cw : layout.width;
     } else {
         dy = computed.align_content == Align::Normal && computed.centre_content ? fy * 0.5f
                                                                                  : align_share(computed.align_content, fy);
     }
-    // The text box.
-    TextBox box;
-    box.text = leaf.text ? leaf.text : Shared<std::string>::make();
-    box.style = leaf.style ? leaf.style : Shared<TextStyle>::make(computed.text);
-    box.layout = std::move(layout);
-    box.inline_boxes = leaf.inline_boxes ? leaf.inline_boxes : Shared<std::vector<InlineBox>>::make();
+    // The position.
     box.x = rect.x + border[3] + padding[3] + dx;
     box.y = rect.y + border[0] + padding[0] + dy;
     box.width = width;
-    return box;
 }
 
 std::optional<Point> inline_object_position(const TextBox& owner, std::size_t k, float margin_left,

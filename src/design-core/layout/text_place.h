@@ -24,6 +24,11 @@ float align_share(Align v, float free);
 TextBox place_text(TextLeaf& leaf, const Computed& computed, Rect rect, const std::array<float, 4>& border,
                    const std::array<float, 4>& padding, TextShaper& shaper);
 
+// Puts a placed text's block where its layout stands in the content box of border box `rect`: the
+// text's position and alignment width, as `place_text` gives them.
+void position_text(TextBox& text, const Computed& computed, Rect rect, const std::array<float, 4>& border,
+                   const std::array<float, 4>& padding);
+
 // The border-box position of the owner's k-th inline object (k from 0), whose left and top margins are
 // `margin_left` and `margin_top`; none when the placed text has no placeholder or line for it.
 std::optional<Point> inline_object_position(const TextBox& owner, std::size_t k, float margin_left,
