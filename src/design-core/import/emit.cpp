@@ -139,6 +139,12 @@ void cancel_engine_defaults(std::string_view tag, const PropertyValues& values, 
         std::string border_style = "border-" + std::string(side) + "-style";
         const std::string* v = find(values, width);
         if (v && !is_zero(*v) && !find(values, border_style)) style.set(border_style, "none");
+        // CSS's initial border width is medium, the engine's 0: a drawn side without a width of its
+        // own gets CSS's.
+        const std::string* drawn = find(values, border_style);
+        if (drawn && !style.get(width) && *drawn != "none" && *drawn != "hidden" && *drawn != "initial" &&
+            *drawn != "inherit")
+            style.set(width, "medium");
     }
     // A box whose borders are all zero keeps none of their parts.
     const Dim* widths[] = {style.border_top_width(), style.border_right_width(), style.border_bottom_width(),
