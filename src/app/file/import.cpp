@@ -209,8 +209,8 @@ PageImport import_page(std::string_view html, std::optional<std::string> base, P
                        SheetFetchOptions sheets) {
     // The design's own form reads back as written: no sheets, no fonts, URLs as they stand.
     if (is_stored_form(html)) {
-        auto [nodes, theme] = design_core::html::parse_html_with_theme(html);
-        return PageImport{std::move(nodes), {}, std::move(theme)};
+        design_core::import::Imported stored = design_core::html::parse_html_document(html);
+        return PageImport{std::move(stored.nodes), {}, std::move(stored.theme), stored.root_font_size};
     }
     // The page imported with its sheets (from its folder, or the web as allowed) and font faces.
     const bool fetch = sheets.fetch;
@@ -225,11 +225,12 @@ PageImport import_page(std::string_view html, std::optional<std::string> base, P
     std::vector<WebFont> fonts;
     if (base || fetch) fonts = webfonts::download(imported.font_faces, base, *ranges, fetch);
     design_core::Theme theme = imported.theme;
+    const float root_font_size = imported.root_font_size;
     // The page's roots, placed as asked, their URLs made absolute against the page's folder.
     std::vector<design_core::ParsedNode> roots = roots_for(std::move(imported), placement);
     if (base) design_core::import::rewrite_urls(roots, design_core::import::absolutize_urls(*base));
-    // The roots, fonts and theme.
-    return PageImport{std::move(roots), std::move(fonts), std::move(theme)};
+    // The roots, fonts, theme and root font size.
+    return PageImport{std::move(roots), std::move(fonts), std::move(theme), root_font_size};
 }
 
 PageImport import_page(std::string_view html, std::optional<std::string> base, PagePlacement placement, bool fetch) {
@@ -242,6 +243,7 @@ void import_html(Editor& editor, std::optional<std::string_view> path, PageImpor
     Editor::Update update(editor);
     // The document from the page.
     editor.document = document_from_parsed(page.nodes, std::move(page.theme), {});
+    editor.document.set_root_font_size(page.root_font_size);
     // A fresh layout engine.
     editor.layout = std::make_unique<design_core::LayoutEngine>("system-ui, sans-serif");
     // No cache of the document before, nothing selected.

@@ -72,6 +72,7 @@ struct PageImport {
     std::vector<design_core::ParsedNode> nodes;
     std::vector<WebFont> fonts;
     design_core::Theme theme;
+    float root_font_size = 16;  // the page's root element's, which its rem units are against
 };
 
 // The folder a page's relative references resolve in: the path without its last component ("." for a
