@@ -189,7 +189,10 @@ TEST(Painter, BordersAsOneQuadOrThroughTheRing) {
         std::size_t triangle_paths;
     };
     for (const Case& c : {
-             Case{"border: 0.2px solid black", 1, 0, 0},
+             // A border under a device pixel snaps to one of the layout's (half a CSS pixel at its scale
+             // of 2); the painter leaves out one under a quarter of a pixel of the zoom.
+             Case{"border: 0.2px solid black", 0.25f, 0, 0},
+             Case{"border: 0.2px solid black", 1, 1, 0},
              Case{"border: 0.2px solid black", 2, 1, 0},
              Case{"border: 2px solid black", 1, 1, 0},
              Case{"border: 2px solid black; border-top-style: dotted", 1, 0, 0},

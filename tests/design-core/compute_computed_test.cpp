@@ -45,6 +45,41 @@ TEST(ComputedStyle, BorderStyleNoneHidesTheWidth) {
     EXPECT_EQ(p.child.paint.border_style, BorderStyle::Dashed);
 }
 
+TEST(ComputedStyle, BorderWidthKeywordsAndSnappingTable) {
+    // css-backgrounds-3 §4.3 keywords, and css-values-4's snapping of a border width to device pixels:
+    // under one pixel up to one, above it down to whole pixels.
+    struct Case {
+        const char* css;
+        float scale;
+        float expected;
+    } cases[] = {
+        {"border-top-width: thin", 1, 1},          {"border-top-width: medium", 1, 3},
+        {"border-top: thick solid red", 1, 5},     {"border-top-width: THICK", 2, 5},
+        {"border-top-width: thick; border-top-style: none", 1, 0},      {"border-top: 12.5px solid red", 1, 12},
+        {"border-top: 0.5px solid red", 1, 1},     {"border-top: 12.5px solid red", 2, 12.5},
+        {"border-top: 12.7px solid red", 2, 12.5}, {"border-top: 0.3px solid red", 2, 0.5},
+        {"border-top: 0.5px solid red", 2, 0.5},   {"border-top: 2px solid red", 2, 2},
+        {"border-top: 0px solid red", 1, 0},       {"border-top: 1.5em solid red; font-size: 9px", 1, 13},
+        {"border-top: 0.2px solid red", 3, 1.0f / 3},
+    };
+    for (const Case& c : cases) {
+        StyleEnv env;
+        env.border_scale = c.scale;
+        const Inherited root = Inherited::initial("sans-serif");
+        const Style style = Style::parse(c.css);
+        const Computed computed = compute(StyledNode{"div", NodeKind::Frame, style}, ParentContext::root(root), env);
+        EXPECT_FLOAT_EQ(computed.paint.border_widths[0], c.expected) << c.css << " at " << c.scale;
+        EXPECT_FLOAT_EQ(computed.layout.border.top, c.expected) << c.css << " at " << c.scale;
+    }
+}
+
+TEST(ComputedStyle, BorderWidthKeywordsStayAsWritten) {
+    const Style style = Style::parse("border-top-width: thick; border-top-style: solid");
+    EXPECT_EQ(style.get("border-top-width"), std::optional<std::string>("thick"));
+    const Inherited root = Inherited::initial("sans-serif");
+    EXPECT_EQ(compute(StyledNode{"div", NodeKind::Frame, style}, ParentContext::root(root), ENV).paint.border_widths[0], 5);
+}
+
 TEST(ComputedStyle, BorderPaintStyleTable) {
     struct Case {
         const char* css;

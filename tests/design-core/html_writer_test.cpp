@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <limits>
 #include <random>
 #include <string>
 
@@ -235,6 +236,33 @@ TEST(HtmlWriter, StoredFormReadsBack) {
     EXPECT_TRUE(back.get(kids[1])->hidden);
     EXPECT_TRUE(back.get(kids[1])->locked);
     EXPECT_TRUE(back.get(kids[1])->attributes.empty());
+}
+
+// The design's root font size is written on `html`, only when it is not the initial 16px, and read back.
+TEST(HtmlWriter, RootFontSizeIsWrittenOnTheRootElement) {
+    Document doc;
+    NodeId root = add(doc, std::nullopt, "div", Content::children(), "width: 10rem");
+    add(doc, root, "p", Content::text("t"), "font-size: 1.6rem");
+    const std::string initial = document_to_html(doc, {}, "Inter", "T", false);
+    EXPECT_TRUE(initial.starts_with("<!doctype html>\n<html>\n<head>\n"));
+    EXPECT_EQ(fixture::read_stored(initial).root_font_size(), 16);
+
+    doc.set_root_font_size(10);
+    const std::string page = document_to_html(doc, {}, "Inter", "T", false);
+    constexpr std::string_view root_style = " style=\"font-size: 10px\"";
+    EXPECT_TRUE(page.starts_with("<!doctype html>\n<html style=\"font-size: 10px\">\n<head>\n"));
+    EXPECT_TRUE(fragment_to_html(doc, root, "Inter", "T").starts_with("<!doctype html>\n<html style=\"font-size: 10px\">"));
+    // Everything but the root's style is as at 16px.
+    std::string without = page;
+    without.erase(without.find(root_style), root_style.size());
+    EXPECT_EQ(without, initial);
+    EXPECT_EQ(fixture::read_stored(page).root_font_size(), 10);
+
+    // Sizes that are no font size leave the document as it was.
+    for (float bad : {0.0f, -3.0f, std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()}) {
+        doc.set_root_font_size(bad);
+        EXPECT_EQ(doc.root_font_size(), 10);
+    }
 }
 
 TEST(HtmlWriter, RefusedAttachmentsAreRemovedAndReported) {

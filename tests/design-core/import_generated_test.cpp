@@ -195,6 +195,45 @@ TEST(ImportGenerated, FormControlStyles) {
     EXPECT_NE(get(page[3].style, "box-sizing"), "content-box");
 }
 
+// HTML §4.10.11: a textarea is `rows` lines tall (2 without the attribute, or with one that is no
+// positive integer), lines of its own line height; a declared height wins.
+TEST(ImportGenerated, TextareaRowsTable) {
+    struct Case {
+        const char* attributes;
+        const char* css;
+        const char* height;
+    } cases[] = {
+        {" rows=\"4\"", "line-height: 20px", "80px"},
+        {"", "line-height: 20px", "40px"},
+        {" rows=\"0\"", "line-height: 20px", "40px"},
+        {" rows=\"x\"", "line-height: 20px", "40px"},
+        {" rows=\" 3px\"", "line-height: 20px", "60px"},
+        {" rows=\"99999999999\"", "line-height: 20px", "40px"},
+        {" rows=\"3\"", "line-height: 1.5", "4.5em"},
+        {" rows=\"3\"", "line-height: 2em", "6em"},
+        {" rows=\"3\"", "line-height: 1rem", "3rem"},
+        {" rows=\"2\"", "", "2.6em"},
+        {" rows=\"5\"", "line-height: 20px; height: 7px", "7px"},
+        // A border-box control adds its paddings and borders.
+        {" rows=\"3\"", "line-height: 1.5; box-sizing: border-box; padding: 10px 12px; border: 1px solid",
+         "calc(4.5em + 22px)"},
+        {" rows=\"1\"", "line-height: 20px; box-sizing: border-box; padding: 1em 0; border: thick solid",
+         "calc(2em + 30px)"},
+    };
+    for (const Case& c : cases) {
+        const std::string html =
+            std::string("<textarea") + c.attributes + " style=\"" + c.css + "\">t</textarea>";
+        for (bool page_import : {true, false}) {
+            auto nodes = convert(html, page_import);
+            const ParsedNode* area = nullptr;
+            for (const ParsedNode& n : nodes)
+                if (n.tag == "textarea") area = &n;
+            ASSERT_NE(area, nullptr) << html;
+            EXPECT_EQ(get(area->style, "height"), c.height) << html << (page_import ? " (page)" : "");
+        }
+    }
+}
+
 TEST(ImportGenerated, TablePlacement) {
     struct Case {
         const char* table;

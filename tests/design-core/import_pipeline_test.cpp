@@ -193,6 +193,38 @@ TEST(ImportPageFrame, InheritedValuesOfTheBodyWin) {
     EXPECT_EQ(family.rfind("ui-monospace", 0), 0u) << family;
 }
 
+// The root element's font size, the basis of rem: relative sizes of the root are against the initial 16px.
+TEST(ImportPageFrame, RootFontSizeTable) {
+    struct Case {
+        const char* root;
+        float expected;
+    } cases[] = {
+        {"", 16},
+        {"font-size: 62.5%", 10},
+        {"font-size: 20px", 20},
+        {"font-size: 1.25em", 20},
+        {"font-size: 2rem", 32},
+        {"font-size: large", 18},
+        {"font-size: x-small", 10},
+        {"font-size: calc(50% + 2px)", 10},
+        {"font-size: -4px", 16},
+        {"font-size: nonsense", 16},
+    };
+    for (const Case& c : cases) {
+        const std::string html = std::string("<html style=\"") + c.root + "\"><body><p>x</p></body></html>";
+        for (bool page_import : {true, false}) {
+            Imported imported = run(html, page_import);
+            EXPECT_FLOAT_EQ(imported.root_font_size, c.expected) << c.root << (page_import ? " (page)" : "");
+        }
+    }
+    // The frame stands for the root element: a relative size of the root's stands in pixels, so that the
+    // frame, which inherits the root's size, does not apply it twice.
+    Imported page = run("<style>html { font-size: 62.5% } body { line-height: 2rem }</style><p>x</p>", true);
+    ASSERT_TRUE(page.page);
+    EXPECT_EQ(get(page.page->style, "font-size"), "10px");
+    EXPECT_EQ(get(run("<html style=\"font-size: 12px\"><p>x</p></html>", true).page->style, "font-size"), "12px");
+}
+
 TEST(ImportEntryPoints, ThemeGoesFirstAndCannotEndItsStyleElement) {
     Theme theme;
     theme.set("--brand", "#f00");

@@ -72,7 +72,10 @@ std::vector<std::string> first_selectors(const Stylesheets& sheets) {
 }  // namespace
 
 TEST(ImportSheets, UserAgentSheetOnlyInWholePageImports) {
-    EXPECT_EQ(UA_SHEET.size(), 4060u);
+    EXPECT_EQ(UA_SHEET.size(), 4056u);
+    // Chromium draws its controls in its fixed interface face on Linux.
+    EXPECT_NE(UA_SHEET.find("input, textarea, select, button { margin: 0; font-size: 13.3333px; font-family: Arial;"),
+              std::string_view::npos);
     EXPECT_TRUE(UA_SHEET.starts_with("\nhtml, address,"));
     MediaEnv env;
     Stylesheets page = ua_sheets(env, true);

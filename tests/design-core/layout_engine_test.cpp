@@ -66,6 +66,39 @@ TEST(LayoutEngine, NewEngineKnowsNothing) {
     EXPECT_EQ(engine.env(), (StyleEnv{1440, 900, 16, 2}));
 }
 
+// The document's root font size is the basis of rem and what canvas roots inherit; a change of it
+// lays everything out again.
+TEST(LayoutEngine, RootFontSizeOfTheDocument) {
+    Fixture f;
+    const NodeId root = add_root(f.doc, "width: 10rem; height: 5rem");
+    const NodeId child = add_node(f.doc, root, "div", "width: 2em; height: 1rem");
+    f.update();
+    EXPECT_EQ(f.engine.get(root)->rect.w, 160);
+    EXPECT_EQ(f.engine.get(child)->rect.w, 32);
+
+    f.doc.set_root_font_size(10);
+    f.update();
+    EXPECT_EQ(f.engine.env().root_font_size, 10);
+    EXPECT_EQ(f.engine.computed(root)->text.font_size, 10);
+    EXPECT_EQ(f.engine.get(root)->rect.w, 100);
+    EXPECT_EQ(f.engine.get(root)->rect.h, 50);
+    EXPECT_EQ(f.engine.get(child)->rect.w, 20);
+    EXPECT_EQ(f.engine.get(child)->rect.h, 10);
+}
+
+// Border widths snap to the pixels of the device the layout is made for.
+TEST(LayoutEngine, DeviceScaleSnapsBorderWidths) {
+    Fixture f;
+    const NodeId root = add_root(f.doc, "box-sizing: content-box; width: 100px; height: 20px; border: 12.7px solid red");
+    f.update();
+    EXPECT_EQ(f.engine.get(root)->rect.w, 125);
+    f.engine.set_device_scale(1);
+    f.update();
+    EXPECT_EQ(f.engine.get(root)->rect.w, 124);
+    EXPECT_EQ(f.engine.get(root)->border[0], 12);
+    EXPECT_EQ(f.engine.env().pixel_scale, 2);  // text metrics keep theirs
+}
+
 TEST(LayoutEngine, RootsWorkedOnByUpdate) {
     // Each case edits the document after a first update, then updates again.
     struct Case {

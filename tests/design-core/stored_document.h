@@ -45,12 +45,14 @@ inline design_core::Document read_stored(std::string_view html, bool page_import
         options.page_import = true;
         import::Imported imported = import::import(html, options);
         doc.set_theme(imported.theme);
+        doc.set_root_font_size(imported.root_font_size);
         place_on_pages(doc, std::move(imported).for_canvas_as(false));
         return doc;
     }
-    auto [nodes, theme] = html::parse_html_with_theme(html);
-    doc.set_theme(std::move(theme));
-    place_on_pages(doc, std::move(nodes));
+    import::Imported stored = html::parse_html_document(html);
+    doc.set_theme(std::move(stored.theme));
+    doc.set_root_font_size(stored.root_font_size);
+    place_on_pages(doc, std::move(stored.nodes));
     return doc;
 }
 

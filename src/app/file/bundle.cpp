@@ -246,8 +246,9 @@ Result<PreparedBundle> prepare_bundle(design_file::Bundle bundle) {
     auto html = take("document.html");
     if (!html) return design_core::err(std::string("the file has no design in it"));
     if (display(html->text()) != html->text()) return design_core::err(std::string("the design is not valid text"));
-    auto [roots, theme] = design_core::html::parse_html_with_theme(html->text());
+    design_core::import::Imported stored = design_core::html::parse_html_document(html->text());
     html.reset();
+    std::vector<design_core::ParsedNode> roots = std::move(stored.nodes);
 
     // The page names, when they are a list of texts.
     std::vector<std::string> page_names;
@@ -262,7 +263,8 @@ Result<PreparedBundle> prepare_bundle(design_file::Bundle bundle) {
 
     // The document from the parsed page.
     PreparedBundle prepared;
-    prepared.document = document_from_parsed(roots, std::move(theme), page_names);
+    prepared.document = document_from_parsed(roots, std::move(stored.theme), page_names);
+    prepared.document.set_root_font_size(stored.root_font_size);
     roots.clear();
 
     // The view record, and the canvas colour it names.

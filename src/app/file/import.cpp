@@ -293,16 +293,17 @@ PageImport import_page(std::string_view html, std::optional<std::string> base, P
                        SheetFetchOptions sheets) {
     // The design's own form reads back as written: no sheets, no fonts, URLs as they stand.
     if (design_core::html::is_stored_form(html)) {
-        auto [nodes, theme] = design_core::html::parse_html_with_theme(html);
-        return PageImport{std::move(nodes), {}, std::move(theme), {}};
+        design_core::import::Imported stored = design_core::html::parse_html_document(html);
+        return PageImport{std::move(stored.nodes), {}, std::move(stored.theme), {}, stored.root_font_size};
     }
     ForeignPage page = import_foreign(html, base, placement, std::move(sheets));
     design_core::Theme theme = std::move(page.imported.theme);
+    const float root_font_size = page.imported.root_font_size;
     // The page's roots, placed as asked, their URLs made absolute against the page's folder.
     std::vector<design_core::ParsedNode> roots = roots_for(std::move(page.imported), placement);
     if (base) design_core::import::rewrite_urls(roots, design_core::import::absolutize_urls(*base));
-    // The roots, fonts and theme.
-    return PageImport{std::move(roots), std::move(page.fonts), std::move(theme), {}};
+    // The roots, fonts, theme and root font size.
+    return PageImport{std::move(roots), std::move(page.fonts), std::move(theme), {}, root_font_size};
 }
 
 FileImport import_page_document(std::string_view html, std::optional<std::string> base, bool fetch) {
@@ -311,6 +312,7 @@ FileImport import_page_document(std::string_view html, std::optional<std::string
     sheets.fetch = fetch;
     ForeignPage page = import_foreign(html, base, PagePlacement::Page, std::move(sheets));
     design_core::Theme theme = std::move(page.imported.theme);
+    const float root_font_size = page.imported.root_font_size;
     // A page with no placed child is one page frame, as any page.
     std::vector<design_core::ParsedNode>& top = page.imported.nodes;
     const bool placed = std::any_of(top.begin(), top.end(), [](const design_core::ParsedNode& node) {
@@ -338,7 +340,7 @@ FileImport import_page_document(std::string_view html, std::optional<std::string
         roots = std::move(top);
     }
     if (base) design_core::import::rewrite_urls(roots, design_core::import::absolutize_urls(*base));
-    return PageImport{std::move(roots), std::move(page.fonts), std::move(theme), std::move(pages)};
+    return PageImport{std::move(roots), std::move(page.fonts), std::move(theme), std::move(pages), root_font_size};
 }
 
 PageImport import_page(std::string_view html, std::optional<std::string> base, PagePlacement placement, bool fetch) {
@@ -351,6 +353,7 @@ void import_html(Editor& editor, std::optional<std::string_view> path, PageImpor
     Editor::Update update(editor);
     // The document from the page.
     editor.document = document_from_parsed(page.nodes, std::move(page.theme), page.pages);
+    editor.document.set_root_font_size(page.root_font_size);
     // A fresh layout engine.
     editor.layout = std::make_unique<design_core::LayoutEngine>("system-ui, sans-serif");
     // No cache of the document before, nothing selected.

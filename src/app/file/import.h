@@ -75,6 +75,7 @@ struct PageImport {
     // The design's page names when the page spreads its artboards over several (`data-page`); none for
     // one page.
     std::vector<std::string> pages;
+    float root_font_size = 16;  // the page's root element's, which its rem units are against
 };
 
 // The folder a page's relative references resolve in: the path without its last component ("." for a

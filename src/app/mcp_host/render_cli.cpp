@@ -78,6 +78,8 @@ OutputFormat output_format(std::string_view out, bool layer_given) {
 }
 
 async::Task<Outcome> render_cli(EditorHandle editor, RenderCli request) {
+    // The layout is made for the scale the run paints at.
+    editor->layout->set_device_scale(request.scale);
     // The boxes of a layout brought up to date twice, as the canvas settles it.
     if (request.boxes) {
         editor->ensure_layout();

@@ -27,15 +27,13 @@ struct Substitutes {
 };
 
 // The metric-compatible families that may stand in for a requested one; a Fontconfig match outside
-// its list is never used.
-constexpr std::array<Substitutes, 11> kSubstitutes = {{
+// its list is never used. NOTE: as in Chromium, Helvetica, Times and Courier have none of their own
+// (Fontconfig's Nimbus answers are refused): they take their twins' substitutes.
+constexpr std::array<Substitutes, 8> kSubstitutes = {{
     {"arial", {"Liberation Sans", "Arimo", "Albany", "Albany AMT"}},
-    {"helvetica", {"Nimbus Sans", "Nimbus Sans L", "TeX Gyre Heros", "Liberation Sans", "Arimo"}},
     {"arial narrow", {"Liberation Sans Narrow", "Nimbus Sans Narrow"}},
     {"helvetica narrow", {"Liberation Sans Narrow", "Nimbus Sans Narrow"}},
-    {"times", {"Nimbus Roman", "Nimbus Roman No9 L", "TeX Gyre Termes", "Liberation Serif", "Tinos"}},
     {"times new roman", {"Liberation Serif", "Tinos", "Thorndale", "Thorndale AMT"}},
-    {"courier", {"Nimbus Mono PS", "Nimbus Mono L", "TeX Gyre Cursor", "Liberation Mono", "Cousine"}},
     {"courier new", {"Liberation Mono", "Cousine", "Cumberland", "Cumberland AMT"}},
     {"calibri", {"Carlito"}},
     {"cambria", {"Caladea"}},
@@ -43,16 +41,18 @@ constexpr std::array<Substitutes, 11> kSubstitutes = {{
 }};
 
 // The generic families with the family whose substitute renders them; an empty model goes straight
-// to Fontconfig's answer for the generic name.
+// to Fontconfig's answer for the generic name, and so does a model that does not resolve unless
+// `model_only` (Chromium draws cursive and fantasy with Comic Sans MS and Impact or not at all).
 struct Generic {
     std::string_view name;
     std::string_view model;
+    bool model_only = false;
 };
 constexpr std::array<Generic, 7> kGenerics = {{
     {"serif", "Times New Roman"},
     {"sans-serif", "Arial"},
-    {"cursive", "Comic Sans MS"},
-    {"fantasy", "Impact"},
+    {"cursive", "Comic Sans MS", true},
+    {"fantasy", "Impact", true},
     {"monospace", ""},
     {"system-ui", ""},
     {"math", ""},
@@ -138,19 +138,27 @@ std::optional<SharedString> FontResolver::installed_family(std::string_view name
     std::string key = unicode_lower(name);
     if (auto alias = web_aliases_.find(key); alias != web_aliases_.end()) return alias->second;
     if (auto installed = installed_as(key)) return installed;
-    if (!installed_.empty()) {
-        for (auto [a, b] : kTwins) {
-            std::string_view other = key == a ? b : key == b ? a : std::string_view();
-            if (other.empty()) continue;
-            if (auto twin = installed_as(other)) return twin;
-        }
+    std::string_view twin;
+    for (auto [a, b] : kTwins) {
+        if (key == a) twin = b;
+        if (key == b) twin = a;
     }
-    return linux_family(key);
+    if (!twin.empty() && !installed_.empty()) {
+        if (auto installed = installed_as(twin)) return installed;
+    }
+    if (auto found = linux_family(key)) return found;
+    // Chromium tries a family's twin when the family itself resolves to nothing.
+    if (!twin.empty()) return substitute(twin);
+    return std::nullopt;
 }
 
 std::optional<SharedString> FontResolver::linux_family(std::string_view name) {
     for (const Generic& g : kGenerics) {
-        if (name == g.name) return generic(g.name, g.model);
+        if (name == g.name) {
+            if (!g.model_only) return generic(g.name, g.model);
+            if (auto installed = installed_as(unicode_lower(g.model))) return installed;
+            return substitute(g.model);
+        }
     }
     return substitute(name);
 }

@@ -128,19 +128,58 @@ void inherited_text(const DeclaredStyle& d, const TextStyle& in, const StyleEnv&
 
 }
 
+constexpr std::array<std::string_view, 4> BORDER_WIDTH_NAMES{"border-top-width", "border-right-width",
+                                                             "border-bottom-width", "border-left-width"};
+
+// css-backgrounds-3 §4.3: thin, medium and thick are 1px, 3px and 5px.
+std::optional<float> border_width_keyword(std::string_view text) {
+    if (ascii_iequals(text, "thin")) return 1.0f;
+    if (ascii_iequals(text, "medium")) return 3.0f;
+    if (ascii_iequals(text, "thick")) return 5.0f;
+    return std::nullopt;
+}
+
+// Whether the node's own style gives a border width as a keyword, which stays an extra declaration.
+bool has_width_keyword(const Style& own) {
+    for (const auto& [name, value] : own.extras) {
+        if (std::find(BORDER_WIDTH_NAMES.begin(), BORDER_WIDTH_NAMES.end(), name) != BORDER_WIDTH_NAMES.end() &&
+            border_width_keyword(trim_ws(value)))
+            return true;
+    }
+    return false;
+}
+
+// css-values-4 §6.1.1, snap as a border width: a width under one device pixel becomes one, a wider one
+// whole device pixels, rounded down.
+float snap_border_width(float px, float scale) {
+    if (!(px > 0) || !(scale > 0)) return 0.0f;
+    // In double: a width near the largest float stays finite.
+    const double device = double(px) * scale;
+    if (device < 1.0) return 1.0f / scale;
+    // NOTE: a hair over the rounding, so that a width that is whole pixels up to float error stays.
+    return static_cast<float>(std::floor(device + 1e-3) / scale);
+}
+
 // Steps 11 to 14: the used border widths, colours and styles.
-void border_of(const DeclaredStyle& d, const LengthContext& ctx, const Color& current_color, BoxPaint& paint) {
+void border_of(const DeclaredStyle& d, const Style& own, const LengthContext& ctx, float scale,
+               const Color& current_color, BoxPaint& paint) {
     // Border styles, each possibly unset.
     std::array<const BorderStyle*, 4> styles{};
     for (std::size_t i = 0; i < 4; ++i) styles[i] = d.get<BorderStyle>(BORDER_STYLES[i]);
 
-    // Border widths: 0 for none and hidden and when unset; no percentage basis. An unset style is
-    //     neither, so a width alone draws a border.
+    // Border widths: 0 for none and hidden and when unset; no percentage basis; the keywords by their
+    //     sizes. An unset style is neither, so a width alone draws a border. The result snaps to the
+    //     device's pixels.
     for (std::size_t i = 0; i < 4; ++i) {
-        const Dim* w = d.get<Dim>(BORDER_WIDTHS[i]);
         float px = 0;
-        if (w && !breaks_border(styles[i])) px = absolute_px(*w, ctx).value_or(0.0f);
-        paint.border_widths[i] = px > 0 ? px : 0.0f;
+        if (!breaks_border(styles[i])) {
+            if (const Dim* w = d.get<Dim>(BORDER_WIDTHS[i])) {
+                px = absolute_px(*w, ctx).value_or(0.0f);
+            } else if (auto keyword = border_width_keyword(extra(own, BORDER_WIDTH_NAMES[i]))) {
+                px = *keyword;
+            }
+        }
+        paint.border_widths[i] = snap_border_width(px, scale);
     }
 
     // Border colours: currentColor when unset.
@@ -253,8 +292,9 @@ Computed compute(const StyledNode& node, const ParentContext& parent, const Styl
     if (d.any(Longhand::BorderTopWidth, Longhand::BorderRightWidth, Longhand::BorderBottomWidth,
               Longhand::BorderLeftWidth, Longhand::BorderTopStyle, Longhand::BorderRightStyle,
               Longhand::BorderBottomStyle, Longhand::BorderLeftStyle, Longhand::BorderTopColor,
-              Longhand::BorderRightColor, Longhand::BorderBottomColor, Longhand::BorderLeftColor)) {
-        border_of(d, ctx, text.color, paint);
+              Longhand::BorderRightColor, Longhand::BorderBottomColor, Longhand::BorderLeftColor) ||
+        (!own.extras.empty() && has_width_keyword(own))) {
+        border_of(d, own, ctx, env.border_scale, text.color, paint);
     } else {
         paint.border_widths = {0, 0, 0, 0};
         paint.border_colors = {text.color, text.color, text.color, text.color};

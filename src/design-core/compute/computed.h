@@ -29,12 +29,13 @@
 namespace design_core {
 
 // The environment of style computation: the viewport (the basis of vw and vh), the root font size (the
-// basis of rem) and the device pixel scale that text metrics snap to.
+// basis of rem), the device pixel scale that text metrics snap to and the one border widths snap to.
 struct StyleEnv {
     float viewport_width = 1440;
     float viewport_height = 900;
     float root_font_size = 16;
     float pixel_scale = 2;
+    float border_scale = 2;
 
     bool operator==(const StyleEnv&) const = default;
 };

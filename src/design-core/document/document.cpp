@@ -1,6 +1,7 @@
 #include "design-core/document/document.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "design-core/base/check.h"
@@ -195,6 +196,12 @@ Point Document::root_position(NodeId id) const {
 void Document::set_canvas_color(std::optional<Color> color) {
     if (color == canvas_color_) return;
     canvas_color_ = color;
+    ++version_;
+}
+
+void Document::set_root_font_size(float px) {
+    if (!std::isfinite(px) || px <= 0 || px == root_font_size_) return;
+    root_font_size_ = px;
     ++version_;
 }
 

@@ -81,6 +81,8 @@ public:
     const Positions& positions() const { return positions_; }
     const Theme& theme() const { return theme_; }
     const std::optional<Color>& canvas_color() const { return canvas_color_; }
+    // The font size of the root element, in px: the basis of rem and what the canvas roots inherit.
+    float root_font_size() const { return root_font_size_; }
     std::uint64_t version() const { return version_; }
     std::uint64_t next_id() const { return next_id_; }
     std::uint64_t checkpoints() const { return checkpoints_; }
@@ -112,6 +114,8 @@ public:
     void set_root_position(NodeId id, Point at);
     Point root_position(NodeId id) const;
     void set_canvas_color(std::optional<Color> color);
+    // A size that is not a positive finite number leaves the document as it was.
+    void set_root_font_size(float px);
 
     // Is `a` on `b`'s parent chain? A node is not its own ancestor.
     bool is_ancestor(NodeId a, NodeId b) const;
@@ -220,6 +224,7 @@ private:
     std::uint64_t version_ = 1;
     std::uint64_t checkpoints_ = 0;
     std::optional<Color> canvas_color_;
+    float root_font_size_ = 16;
     bool history_suspended_ = false;
 };
 

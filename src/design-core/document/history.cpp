@@ -126,6 +126,7 @@ Document Document::snapshot_for_save() const {
     for (NodeId root : all_roots())
         if (auto stamped = root_revisions_.find(root); stamped != root_revisions_.end()) copy.root_revisions_.insert(*stamped);
     copy.canvas_color_ = canvas_color_;
+    copy.root_font_size_ = root_font_size_;
     copy.theme_ = theme_;
     return copy;
 }

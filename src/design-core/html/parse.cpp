@@ -36,6 +36,8 @@ std::pair<std::vector<ParsedNode>, Theme> parse_html_with_theme(std::string_view
     return {std::move(imported.nodes), std::move(imported.theme)};
 }
 
+import::Imported parse_html_document(std::string_view html) { return import::import(html, fixed_options(false)); }
+
 std::pair<std::vector<ParsedNode>, Theme> parse_html_in(std::string_view html, const Theme& theme,
                                                         import::Insertion into, std::vector<std::string>* left_out) {
     // The design's tokens go first as a style element; Theme::to_css never lets a name or value end it.

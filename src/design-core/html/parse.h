@@ -19,6 +19,9 @@ std::vector<ParsedNode> parse_html(std::string_view html);
 
 // The top-level nodes and the theme the text declares.
 std::pair<std::vector<ParsedNode>, Theme> parse_html_with_theme(std::string_view html);
+// As `parse_html_with_theme`, with the rest of what the import found (the root's font size among it):
+// for a text that becomes a document of its own.
+import::Imported parse_html_document(std::string_view html);
 
 // As `parse_html_with_theme` for HTML inserted into a design with the theme `theme`: the design's
 // tokens are in force for the text's var() references, author-declared inline blocks stay inline, and

@@ -461,7 +461,10 @@ std::string page_html(const Document& doc, std::string_view font_family, std::st
                       std::string_view body_open, std::string_view body) {
     std::string out;
     out.reserve(body.size() + 2048);
-    out.append("<!doctype html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<meta name=\"viewport\" "
+    out.append("<!doctype html>\n<html");
+    // The root's font size, the basis of rem, when the design has one of its own.
+    if (doc.root_font_size() != 16) out.append(" style=\"font-size: ").append(fmt_num(doc.root_font_size())).append("px\"");
+    out.append(">\n<head>\n<meta charset=\"utf-8\">\n<meta name=\"viewport\" "
                "content=\"width=device-width, initial-scale=1\">\n<title>");
     append_escaped(out, title, false);
     out.append("</title>\n<style data-base>").append(BASE_SHEET);

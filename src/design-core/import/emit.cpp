@@ -120,6 +120,18 @@ void cancel_engine_defaults(std::string_view tag, const PropertyValues& values, 
         std::string_view iv = initial_value(property);
         if (b && *b != "inherit" && !equal_values(property, *b, iv)) style.set(property, iv);
     }
+    // CSS's initial border width is medium, the engine's 0: a drawn side without a width of its own
+    // gets CSS's.
+    bool medium_sides = false;
+    for (std::string_view side : SIDES) {
+        const std::string width = "border-" + std::string(side) + "-width";
+        const std::string* drawn = find(values, "border-" + std::string(side) + "-style");
+        if (drawn && !style.get(width) && *drawn != "none" && *drawn != "hidden" && *drawn != "initial" &&
+            *drawn != "inherit") {
+            style.set(width, "medium");
+            medium_sides = true;
+        }
+    }
     // The engine sizes every box as border-box; CSS's initial box-sizing is content-box.
     if (!find(values, "box-sizing")) {
         auto sized = std::any_of(std::begin(SIZING), std::end(SIZING), [&](std::string_view p) {
@@ -131,7 +143,7 @@ void cancel_engine_defaults(std::string_view tag, const PropertyValues& values, 
             const std::string* v = find(values, p);
             return v && !is_zero(*v) && *v != "initial";
         });
-        if (sized && spaced) style.set("box-sizing", "content-box");
+        if (sized && (spaced || medium_sides)) style.set("box-sizing", "content-box");
     }
     // The engine draws a border of any width as solid; CSS's initial border style is none.
     for (std::string_view side : SIDES) {

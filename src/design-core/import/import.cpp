@@ -250,6 +250,7 @@ Imported import(std::string_view html, const ImportOptions& options) {
     // The page's design tokens, read while the cascade's theme is still empty.
     const std::shared_ptr<const Resolved> root = converter.resolve(doc.html, std::nullopt, Inherit::root(options.page_import));
     out.theme = declared_theme(root->own_custom, cascade.sheets.rules);
+    out.root_font_size = root_font_size(root->props, options.media);
     *cascade.theme.borrow_mut() = resolved_theme(out.theme, *root->inherit.custom);
     // The body's children.
     const std::shared_ptr<const Resolved> body = converter.resolve(doc.body, std::nullopt, root->inherit);

@@ -42,6 +42,9 @@ struct Imported {
     // caller may fetch and register.
     std::vector<std::vector<Declaration>> font_faces;
     Theme theme;  // the tokens and modes the root element declares
+    // The root element's computed font size in px (its percentages, em and keywords against 16): the
+    // basis of the page's rem units.
+    float root_font_size = 16;
     std::optional<std::string> title;
     bool is_document = false;  // the input was a whole document, not a fragment
     // What was left out because it would run script in a browser (`html::drop_script_attributes`,

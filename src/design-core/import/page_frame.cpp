@@ -150,6 +150,18 @@ bool fold_body(Style& frame, const Style& body, const std::vector<ParsedNode>& n
     return true;
 }
 
+float root_font_size(const PropertyValues& root, const MediaEnv& media) {
+    constexpr float initial = 16;
+    const std::string* text = find(root, "font-size");
+    if (!text) return initial;
+    auto parsed = FontSize::parse_css(*text);
+    if (!parsed) return initial;
+    // The root's parent is the initial style: em, percentages and rem all take 16px (css-values-4 §6.1.1).
+    const LengthContext context{media.width, media.height, initial, initial};
+    const std::optional<float> px = parsed->size.resolve(context, initial);
+    return px && std::isfinite(*px) && *px > 0 ? *px : initial;
+}
+
 ParsedNode page_node(PageInput in) {
     PropertyValues& H = in.root;
     PropertyValues& B = in.body;
@@ -170,8 +182,15 @@ ParsedNode page_node(PageInput in) {
     // A root without a background gets the page's: dark or white.
     const bool dark = dark_page(H, B, in.media.dark);
     if (!has_background(H)) H.insert_or_assign("background-color", dark ? "#121212" : "#FFFFFF");
-    // The frame takes the root's style and the body's inherited values, at the page's width.
+    // The frame takes the root's style and the body's inherited values, at the page's width. The design
+    // keeps the root's font size as its own and the frame inherits it: a relative size of the root's
+    // stands in pixels, or it would apply twice.
+    const float root_size = root_font_size(H, in.media);
     Style frame = emit("div", H, true);
+    if (const std::string* size = find(H, "font-size"); size && frame.get("font-size")) {
+        if (auto parsed = FontSize::parse_css(*size); !parsed || !parsed->size.is(Dim::Kind::Px))
+            frame.set("font-size", fmt_num(root_size) + "px");
+    }
     // The frame's children are the body's, and they inherit from the body: where the body sets an
     // inherited property its value wins over the root's (a Tailwind base layer sets the root's
     // font-family, a body class the page's), the root's stands where the body leaves it to inheritance.
@@ -188,11 +207,6 @@ ParsedNode page_node(PageInput in) {
     Style body = emit_linked("body", body_values, true);
     for (const auto& [property, value] : in.inherited) body.remove(property);
 
-    float root_font_size = 16;
-    if (const std::string* size = find(H, "font-size")) {
-        if (auto parsed = FontSize::parse_css(*size); parsed && parsed->size.is(Dim::Kind::Px))
-            root_font_size = parsed->size.number();
-    }
     Attributes attributes;
     for (auto& [name, value] : in.body_attributes) {
         if (name != "style" && name != "data-inline") attributes.emplace_back(std::move(name), std::move(value));
@@ -203,7 +217,7 @@ ParsedNode page_node(PageInput in) {
     // The body folds into the frame when it can; otherwise it stays as a frame of its own inside.
     if (body.is_empty()) {
         out.content.payload = ParsedContent::Children{std::move(in.nodes)};
-    } else if (fold_body(frame, body, in.nodes, root_font_size, in.media)) {
+    } else if (fold_body(frame, body, in.nodes, root_size, in.media)) {
         out.content.payload = ParsedContent::Children{std::move(in.nodes)};
         out.attributes = std::move(attributes);
     } else {

@@ -29,7 +29,12 @@ struct PageInput {
     bool fit_content = false;
 };
 
-// The page frame: a `div` named after the page title ("Page" without one).
+// The root element's computed font size in px, from its resolved values: a percentage, em, rem and the
+// size keywords against the initial 16px; 16 without one or when it does not resolve to a positive size.
+float root_font_size(const PropertyValues& root, const MediaEnv& media);
+
+// The page frame: a `div` named after the page title ("Page" without one). It stands for the root
+// element: its font size is the root's, in px.
 ParsedNode page_node(PageInput input);
 
 // Moves the body's margins, paddings, display and layout onto the frame style `frame`, given the body's

@@ -6,7 +6,8 @@
 namespace design_core::import {
 
 // NOTE: The rules of a browser's default sheet (html.spec.whatwg.org §15 Rendering) that change what an
-// imported design looks like, with Chromium's form-control values; the rest (quirks, ruby, dialogs,
+// imported design looks like, with Chromium's form-control values (its controls' face on Linux is the
+// fixed interface font, Arial); the rest (quirks, ruby, dialogs,
 // focus rings) has nothing to show in a design.
 const std::string_view UA_SHEET = R"css(
 html, address, blockquote, body, center, dialog, div, figure, figcaption, footer, form, header, hr, legend, listing,
@@ -63,7 +64,7 @@ colgroup { display: table-column-group }
 td, th { padding: 1px }
 th { text-align: center }
 caption { text-align: center }
-input, textarea, select, button { margin: 0; font-size: 13.3333px; font-family: system-ui; font-weight: 400;
+input, textarea, select, button { margin: 0; font-size: 13.3333px; font-family: Arial; font-weight: 400;
   font-style: normal; line-height: normal; color: #000000; letter-spacing: normal; text-transform: none;
   text-align: start; display: inline-block }
 input { padding-block: 1px; padding-inline: 2px; border: 2px inset #767676; background-color: #FFFFFF }

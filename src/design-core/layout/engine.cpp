@@ -58,7 +58,18 @@ void LayoutEngine::invalidate() {
     root_revisions_.clear();
 }
 
+void LayoutEngine::set_device_scale(float scale) {
+    if (!std::isfinite(scale) || scale <= 0 || scale == env_.border_scale) return;
+    env_.border_scale = scale;
+    invalidate();
+}
+
 void LayoutEngine::update(const Document& doc, TextShaper& shaper, ReplacedSizes& replaced) {
+    // Every style depends on the root font size: a new one recomputes them all.
+    if (doc.root_font_size() != env_.root_font_size) {
+        env_.root_font_size = doc.root_font_size();
+        invalidate();
+    }
     // Revision check: an unchanged document costs one revision read.
     const std::uint64_t revision = doc.layout_revision();
     if (revision == seen_revision_) return;
@@ -99,7 +110,7 @@ void LayoutEngine::update(const Document& doc, TextShaper& shaper, ReplacedSizes
     const std::unordered_set<NodeId> dirty_set(dirty.begin(), dirty.end());
 
     // Root key.
-    const ParentKey root_key = ParentKey::root(default_font_);
+    const ParentKey root_key = ParentKey::root(default_font_, env_.root_font_size);
 
     // The walk, the inline objects, the platform child lists. (8. Other roots keep all their state.)
     MirrorResult mirrored = mirror_roots(

@@ -58,8 +58,12 @@ class LayoutEngine {
     LayoutEngine(const LayoutEngine&) = delete;
     LayoutEngine& operator=(const LayoutEngine&) = delete;
 
-    // Brings the layout up to date with `doc`.
+    // Brings the layout up to date with `doc`. The document's root font size (the basis of rem, and the
+    // font size its canvas roots inherit) is taken into the environment first.
     void update(const Document& doc, TextShaper& shaper, ReplacedSizes& replaced);
+    // Lays out for a device of `scale` pixels per CSS pixel: border widths snap to its pixels (text
+    // metrics keep theirs). 2 unless set; a new scale lays every root out again at the next update.
+    void set_device_scale(float scale);
     // Forgets what makes updates incremental: the next update recomputes every node of every live root.
     void invalidate();
 

@@ -35,8 +35,10 @@ ParentKey ParentKey::of(const Computed& parent) {
                      parent.justify_items};
 }
 
-ParentKey ParentKey::root(std::string_view default_family) {
-    return ParentKey{Inherited::initial(default_family), FlexDirection::Row, Display::Block, Align::Normal};
+ParentKey ParentKey::root(std::string_view default_family, float root_font_size) {
+    Inherited inherited = Inherited::initial(default_family);
+    inherited.font_size = root_font_size;
+    return ParentKey{std::move(inherited), FlexDirection::Row, Display::Block, Align::Normal};
 }
 
 ParentContext ParentKey::context() const {

@@ -79,8 +79,9 @@ struct ParentKey {
 
     // The key a node's computed style gives its children.
     static ParentKey of(const Computed& parent);
-    // The key of a canvas root.
-    static ParentKey root(std::string_view default_family);
+    // The key of a canvas root: it inherits as the root element's children do, the root's font size
+    // included.
+    static ParentKey root(std::string_view default_family, float root_font_size = 16);
     ParentContext context() const;
     bool operator==(const ParentKey& o) const = default;
 };

@@ -503,7 +503,9 @@ std::string theme_css(const Document& doc, std::string_view font_family) {
     }
     out += "\n@layer base {\n";
     for (const std::string& rule : base_rules()) out += "  " + rule + "\n";
-    out += "  html { font-family: " + std::string(font_family) + "; }\n}\n";
+    out += "  html { font-family: " + std::string(font_family) + ";";
+    if (doc.root_font_size() != 16) out += " font-size: " + fmt_num(doc.root_font_size()) + "px;";
+    out += " }\n}\n";
     return out;
 }
 

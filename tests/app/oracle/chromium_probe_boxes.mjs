@@ -1,6 +1,7 @@
 // Reads a JSON list of HTML files (or http addresses of served pages) from the file named on the command
 // line and prints, for each page once its fonts have loaded, the boxes of its [data-probe] elements as
-// headless Chromium lays the page out in a 1440 × 900 window:
+// headless Chromium lays the page out in a 1440 × 900 window (on a screen of the device scale given as a
+// second argument, 1 without one: a real one, not an emulated one, so that lengths snap to its pixels):
 // {"p<probe>": [x, y, width, height, (lines, widest)]} relative to the first probed element, in document
 // order; the two last numbers for elements whose only children are text, from the text's line boxes.
 import { readFileSync } from 'node:fs';
@@ -8,6 +9,7 @@ import { readFileSync } from 'node:fs';
 import { runPage } from '../../design-core/oracle/chromium_page.mjs';
 
 const files = JSON.parse(readFileSync(process.argv[2], 'utf8'));
+const scale = process.argv[3] ?? '1';
 await runPage({}, async (page) => {
   const results = [];
   for (const file of files) {
@@ -49,4 +51,4 @@ await runPage({}, async (page) => {
     }));
   }
   return results;
-});
+}, [`--force-device-scale-factor=${scale}`]);

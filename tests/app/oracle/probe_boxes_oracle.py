@@ -4,7 +4,10 @@ element probed, rendered with `olvik --render PAGE OUT --boxes JSON` and laid ou
 every box must agree within 0.05 px relative to the first probed element, and texts in their line count
 and widest line. The pages under boxes/ (idioms of real sites: floats and clearing, inline-blocks, line
 breaks, generated content, tables) are compared as well, within 0.5 px and lines exact.
-Usage: probe_boxes_oracle.py OLVIK [--pages N] [--seed S] [--keep DIR] [--fixtures DIR]."""
+With --scale S both lay the pages out for a device of S pixels per CSS pixel (`olvik --scale S`, Chromium
+on a screen of that scale).
+Usage: probe_boxes_oracle.py OLVIK [--pages N] [--seed S] [--keep DIR] [--fixtures DIR] [--scale S]
+[--fixture-tolerance PX]."""
 
 import argparse
 import json
@@ -103,6 +106,8 @@ def main():
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--keep")
     parser.add_argument("--fixtures", default=os.path.join(HERE, "boxes"))
+    parser.add_argument("--scale", default="1")
+    parser.add_argument("--fixture-tolerance", type=float, default=FIXTURE_TOLERANCE)
     args = parser.parse_args()
     with tempfile.TemporaryDirectory() as temporary:
         folder = args.keep or temporary
@@ -120,20 +125,20 @@ def main():
         listing = os.path.join(folder, "pages.json")
         with open(listing, "w") as out:
             json.dump(files, out)
-        chromium = json.loads(subprocess.run(["node", os.path.join(HERE, "chromium_probe_boxes.mjs"), listing],
-                                             check=True, capture_output=True, text=True).stdout)
+        chromium = json.loads(subprocess.run(["node", os.path.join(HERE, "chromium_probe_boxes.mjs"), listing,
+                                              args.scale], check=True, capture_output=True, text=True).stdout)
         failing = 0
         for n, path in enumerate(files):
             boxes = os.path.join(folder, f"boxes-{n}.json")
-            run = subprocess.run([args.olvik, "--render", path, os.path.join(folder, f"boxes-{n}.png"), "--boxes", boxes],
-                                 capture_output=True, text=True)
+            run = subprocess.run([args.olvik, "--render", path, os.path.join(folder, f"boxes-{n}.png"), "--boxes", boxes,
+                                  "--scale", args.scale], capture_output=True, text=True)
             if not os.path.exists(boxes):
                 print(f"page {n}: no boxes written: {run.stderr.strip()}")
                 failing += 1
                 continue
             with open(boxes) as f:
                 problems = compare(relative(json.load(f)), chromium[n],
-                                   TOLERANCE if n < generated else FIXTURE_TOLERANCE)
+                                   TOLERANCE if n < generated else args.fixture_tolerance)
             if problems:
                 failing += 1
                 print(f"page {n} ({path}):")

@@ -80,15 +80,35 @@ TEST(FontResolver, FamilyNameTable) {
          linux_fonts,
          {"monospace", "Inter"},
          "Inter"},
-        {"Helvetica served by Liberation Sans",
-         {{"Liberation Sans", "DejaVu Sans"}, {{"helvetica", "Liberation Sans"}}},
+        // Chromium takes a Fontconfig answer only for the family itself or its metric twin: Helvetica
+        // resolves through Arial's substitute.
+        {"Helvetica served by Arial's substitute",
+         {{"Liberation Sans", "DejaVu Sans"}, {{"helvetica", "Nimbus Sans"}, {"arial", "Liberation Sans"}}},
          {"Helvetica", "sans-serif"},
          "Liberation Sans"},
+        {"Helvetica served by Nimbus Sans is refused",
+         {{"Nimbus Sans", "DejaVu Serif"}, {{"helvetica", "Nimbus Sans"}, {"sans-serif", "DejaVu Serif"}}},
+         {"Helvetica", "sans-serif"},
+         "DejaVu Serif"},
+        {"Times and Courier through their twins' substitutes",
+         {{"Nimbus Roman", "Liberation Serif"}, {{"times", "Nimbus Roman"}, {"times new roman", "Liberation Serif"}}},
+         {"Times"},
+         "Liberation Serif"},
+        {"Courier through its twin's substitute",
+         {{"Nimbus Mono PS", "Liberation Mono"}, {{"courier", "Nimbus Mono PS"}, {"courier new", "Liberation Mono"}}},
+         {"Courier"},
+         "Liberation Mono"},
+        // Chromium draws cursive and fantasy with Comic Sans MS and Impact, or passes them over.
+        {"cursive without Comic Sans MS is passed over",
+         {{"Inter", "DejaVu Sans"}, {{"cursive", "DejaVu Sans"}}},
+         {"cursive", "Inter"},
+         "Inter"},
+        {"fantasy by Impact", {{"Impact", "DejaVu Sans"}, {{"fantasy", "DejaVu Sans"}}}, {"fantasy"}, "Impact"},
         {"Helvetica served by DejaVu Sans is refused",
          {{"DejaVu Sans", "DejaVu Serif"}, {{"helvetica", "DejaVu Sans"}, {"sans-serif", "DejaVu Serif"}}},
          {"Helvetica", "sans-serif"},
          "DejaVu Serif"},
-        {"a substitute before a later installed family", linux_fonts, {"Helvetica", "Inter"}, "Nimbus Sans"},
+        {"a substitute before a later installed family", linux_fonts, {"Helvetica", "Inter"}, "Liberation Sans"},
         {"a substitute outside the table is refused", linux_fonts, {"Verdana", "Inter"}, "Inter"},
         {"Calibri by Carlito", linux_fonts, {"Calibri"}, "Carlito"},
         {"a substitute that is not installed",
@@ -135,7 +155,8 @@ TEST(FontResolver, LaterInstalledNameWins) {
 
 TEST(FontResolver, WebAliasWins) {
     FakeFontconfig fc;
-    fc.serves = {{"helvetica", "Liberation Sans"}};
+    // Helvetica resolves through its twin Arial's substitute.
+    fc.serves = {{"helvetica", "Nimbus Sans"}, {"arial", "Liberation Sans"}};
     FontResolver resolver(fc.matcher(), no_metrics());
     resolver.set_installed({"Liberation Sans"});
     auto list = families({"Helvetica"});

@@ -13,11 +13,12 @@ export function baseDocument(css, body = '') {
     body + '</body></html>';
 }
 
-export async function runPage(pageOptions, fn) {
+// `browserArgs` go to Chromium's command line after the fixed ones.
+export async function runPage(pageOptions, fn, browserArgs = []) {
   const browser = await chromium.launch({
     executablePath: '/usr/bin/chromium',
     args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-background-networking',
-           '--disable-component-update', '--disable-sync', '--no-first-run'],
+           '--disable-component-update', '--disable-sync', '--no-first-run', ...browserArgs],
   });
   try {
     const page = await browser.newPage({ viewport: { width: 1440, height: 900 }, ...pageOptions });
