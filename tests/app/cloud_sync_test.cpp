@@ -346,8 +346,13 @@ TEST_F(CloudSync, SavesReachTheCloudAndNeverOverwriteAnotherVersion) {
     EXPECT_EQ(logged()[at]["if_match"], "\"1\"");
     EXPECT_EQ(Index::load(mirror()).entries.at("Poster.olvik").revision, 2);
 
-    // Changed elsewhere too: the other version stays, this one goes up as a copy the file now mirrors.
+    // Changed elsewhere too: the other version stays, this one goes up as a copy the file now mirrors, and
+    // the file (its open tab with it) takes the copy's name.
     admin("/_admin/file", {{"id", "f-a"}, {"content", "poster v3 from elsewhere"}});
+    Globals::of_app().get_mut<Cloud>()->documents = documents_;
+    EditorHandle editor = Editor::create(EditorSetup{std::vector<std::string>{}});
+    editor->path = poster;
+    documents_->tabs.push_back({7, 1, editor});
     at = requests().size();
     write(poster, "poster v3 from here");
     saved(poster.string(), window);
@@ -361,17 +366,32 @@ TEST_F(CloudSync, SavesReachTheCloudAndNeverOverwriteAnotherVersion) {
     EXPECT_EQ(after["files"][0]["content"], "poster v3 from elsewhere");
     EXPECT_EQ(after["files"][0]["revision"], 3);
     const std::string copy = after["files"][1]["id"];
-    EXPECT_EQ(Index::load(mirror()).entries.at("Poster.olvik").id, copy);
+    const fs::path mine = mirror() / "Poster (this computer).olvik";
+    EXPECT_FALSE(fs::exists(poster));
+    EXPECT_EQ(read(mine), "poster v3 from here");
+    EXPECT_EQ(Index::load(mirror()).entries.at("Poster (this computer).olvik").id, copy);
+    EXPECT_FALSE(Index::load(mirror()).entries.contains("Poster.olvik"));
+    EXPECT_EQ(editor->title(), "Poster (this computer)") << "the tab follows its file";
     EXPECT_EQ(cloud().files.size(), 2u);
+    documents_->tabs.clear();
+
+    // The version changed elsewhere opens under its own name, not "Poster 2".
+    open(listed("f-a"), documents_);
+    settle();
+    EXPECT_EQ(read(poster), "poster v3 from elsewhere");
+    EXPECT_EQ(Index::load(mirror()).entries.at("Poster.olvik").id, "f-a");
+    EXPECT_FALSE(fs::exists(mirror() / "Poster 2.olvik"));
+    EXPECT_EQ(read(mine), "poster v3 from here");
 
     // Deleted elsewhere: made again under its title, silently.
     admin("/_admin/delete", {{"id", copy}});
     const std::size_t notes = notices().size();
     at = requests().size();
-    write(poster, "poster v4");
-    saved(poster.string(), window);
+    write(mine, "poster v4");
+    saved(mine.string(), window);
     settle();
-    EXPECT_EQ(since(at), (std::vector<std::string>{"PUT /files/" + copy, "POST /files?name=Poster", "GET /files"}));
+    EXPECT_EQ(since(at), (std::vector<std::string>{"PUT /files/" + copy, "POST /files?name=Poster%20%28this%20computer%29",
+                                                   "GET /files"}));
     EXPECT_EQ(notices().size(), notes);
 
     // Outside the folder or in a subfolder of it: nothing. Two dots: titled by everything before the last.
@@ -493,7 +513,7 @@ TEST_F(CloudSync, LargeDesignsGoUpAsTheyAreRead) {
     refresh();
     settle();
     EXPECT_EQ(since(at), (std::vector<std::string>{"GET /files"}));
-    EXPECT_EQ(Index::load(mirror()).entries.at("Big.olvik").id, copy);
+    EXPECT_EQ(Index::load(mirror()).entries.at("Big (this computer).olvik").id, copy);
     EXPECT_EQ(state()["files"].size(), 2u);
 }
 

@@ -116,6 +116,7 @@ void follow_account() {
     next.organization = std::move(now);
     next.lock = std::move(lock);
     next.storage = std::move(storage);
+    next.documents = cloud->documents;
     Globals::of_app().set(std::move(next));
     refresh();
 }
@@ -226,6 +227,7 @@ void Cloud::init() {
     Cloud cloud;
     cloud.lock = std::make_shared<async::AsyncMutex>();
     cloud.storage = mirror_storage();
+    cloud.documents = documents::documents_side();
     cloud.organization = cloud::organization();
     Globals::of_app().set(std::move(cloud));
     Globals::of_app().observe<account::Account>(QCoreApplication::instance(), follow_account);

@@ -56,6 +56,9 @@ struct Cloud {
     // A listing has succeeded for this organisation.
     bool loaded = false;
     std::shared_ptr<CloudStorage> storage;
+    // The open designs, whose tabs follow a mirror file that takes a new name (the documents list; tests
+    // put their own in its place).
+    std::shared_ptr<DocumentsSide> documents;
     // A mirror file whose latest changes are not in the cloud: its last upload failed.
     struct Waiting {
         std::string name;               // its file name in the mirror folder

@@ -22,6 +22,8 @@
 #include "app/cloud/sha256.h"
 #include "app/disk/disk.h"
 #include "app/disk/paths.h"
+#include "app/documents/closing.h"
+#include "app/documents/save.h"
 #include "app/kit/window_side.h"
 #include "app/program/globals.h"
 
@@ -365,6 +367,47 @@ UploadResult<Uploaded> upload_blocking(const fs::path& path, const fs::path& fol
 
 namespace {
 
+// The index entry of `old_name` under `new_name`, saved.
+Result<Entry> move_entry(const fs::path& folder, const std::string& old_name, const std::string& new_name) {
+    Index index = Index::load(folder);
+    auto found = index.entries.find(old_name);
+    if (found == index.entries.end()) return err(std::string("not uploaded yet"));
+    Entry entry = std::move(found->second);
+    index.entries.erase(found);
+    index.entries[new_name] = entry;
+    auto saved = index.save(folder);
+    if (!saved) return err(std::move(saved).error());
+    return entry;
+}
+
+// After a conflict the file mirrors the copy, so it takes the copy's name, with " 2" and on only where
+// that name is taken (the cloud copy renamed to match): the version changed elsewhere, opened later, comes
+// down under its own name. The open tab and the recent list follow. Under the cloud lock; the name the
+// copy has in the end.
+async::Task<std::string> follow_copy(fs::path path, fs::path folder, Token token, std::string copy_name) {
+    const Cloud* cloud = Globals::of_app().get<Cloud>();
+    std::shared_ptr<DocumentsSide> documents = cloud != nullptr ? cloud->documents : nullptr;
+    const std::string to = documents::new_document_path(folder.string(), copy_name);
+    auto moving = documents::move_design_file(std::move(documents), path.string(), to);
+    const std::optional<std::string> failure = co_await std::move(moving);
+    if (failure) {
+        std::fprintf(stderr, "cloud: %s keeps its name: %s\n", file::display(path.string()).c_str(), failure->c_str());
+        co_return copy_name;
+    }
+    const std::string old_name = file::display(path.filename().string());
+    const std::string new_name = file::display(fs::path(to).filename().string());
+    const std::string title = file::display(fs::path(to).stem().string());
+    auto job = async::background([=]() -> Result<design_core::Unit> {
+        auto moved = move_entry(folder, old_name, new_name);
+        if (!moved) return err(std::move(moved).error());
+        if (title == copy_name) return design_core::Unit{};
+        return rename(token->text(), moved->id, title);
+    });
+    const Result<design_core::Unit> done = co_await job;
+    if (!done) std::fprintf(stderr, "cloud: the index does not follow %s: %s\n", new_name.c_str(), done.error().c_str());
+    co_return title;
+}
+
 // The notice of a waiting design, offering the refresh at once.
 void show_waiting(const Cloud::Waiting& waiting) {
     if (!waiting.window || !waiting.window->alive()) return;
@@ -425,6 +468,10 @@ async::Task<UploadResult<Uploaded>> upload(fs::path path, fs::path folder, Token
         return upload_blocking(path, folder, token->text(), listing);
     });
     UploadResult<Uploaded> outcome = co_await job;
+    if (outcome && outcome->kind == Uploaded::Kind::Conflict) {
+        auto following = follow_copy(path, folder, token, outcome->copy_name);
+        outcome->copy_name = co_await std::move(following);
+    }
     const std::string name = file::display(path.filename().string());
     if (!outcome) {
         std::fprintf(stderr, "cloud: upload of %s failed: %s\n", file::display(path.string()).c_str(),
@@ -492,15 +539,9 @@ void renamed(const std::string& old_path, const std::string& new_path) {
 Result<design_core::Unit> rename_blocking(const fs::path& folder, const std::string& old_name,
                                           const std::string& new_name, const std::string& title,
                                           std::string_view token) {
-    Index index = Index::load(folder);
-    auto found = index.entries.find(old_name);
-    if (found == index.entries.end()) return err(std::string("not uploaded yet"));
-    Entry entry = std::move(found->second);
-    index.entries.erase(found);
-    index.entries[new_name] = entry;
-    auto saved = index.save(folder);
-    if (!saved) return err(std::move(saved).error());
-    return rename(token, entry.id, title);
+    auto moved = move_entry(folder, old_name, new_name);
+    if (!moved) return err(std::move(moved).error());
+    return rename(token, moved->id, title);
 }
 
 Result<design_core::Unit> delete_blocking(const RemoteFile& remote, const fs::path& folder,
