@@ -1,5 +1,9 @@
 #include "shaders/web.h"
 
+#include <algorithm>
+#include <optional>
+#include <vector>
+
 #include "shaders/catalog.h"
 #include "shaders/params.h"
 
@@ -136,6 +140,109 @@ std::set<std::string> used(std::string_view html) {
         at = next;
     }
     return ids;
+}
+
+namespace {
+
+// The attributes of one start tag as the page writer writes them (name="value", the value's &amp;,
+// &lt;, &gt;, &quot; and &nbsp; decoded; a bare name has the empty value).
+std::vector<Attr> tag_attributes(std::string_view tag) {
+    std::vector<Attr> out;
+    std::size_t at = tag.find_first_of(" \t\n\r\f");
+    while (at != std::string_view::npos && at < tag.size()) {
+        at = tag.find_first_not_of(" \t\n\r\f/", at);
+        if (at == std::string_view::npos) break;
+        const std::size_t name_end = tag.find_first_of(" \t\n\r\f=/", at);
+        std::string name(tag.substr(at, name_end - at));
+        at = name_end;
+        std::string value;
+        if (at != std::string_view::npos && tag[at] == '=' && at + 1 < tag.size() && tag[at + 1] == '"') {
+            const std::size_t end = tag.find('"', at + 2);
+            const std::string_view raw = tag.substr(at + 2, end == std::string_view::npos ? end : end - at - 2);
+            for (std::size_t i = 0; i < raw.size(); ++i) {
+                static constexpr std::pair<std::string_view, std::string_view> ENTITIES[] = {
+                    {"&amp;", "&"}, {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&nbsp;", "\xC2\xA0"}};
+                bool replaced = false;
+                for (const auto& [entity, text] : ENTITIES) {
+                    if (raw.substr(i, entity.size()) != entity) continue;
+                    value += text;
+                    i += entity.size() - 1;
+                    replaced = true;
+                    break;
+                }
+                if (!replaced) value += raw[i];
+            }
+            at = end == std::string_view::npos ? end : end + 1;
+        } else if (at != std::string_view::npos && tag[at] == '=') {
+            // Unquoted: not the writer's form; the value is skipped.
+            at = tag.find_first_of(" \t\n\r\f", at);
+        }
+        if (!name.empty()) out.emplace_back(std::move(name), std::move(value));
+    }
+    return out;
+}
+
+// `text` as a CSS string between double quotes, safe inside a style element.
+std::string css_string(std::string_view text) {
+    static constexpr char HEX[] = "0123456789abcdef";
+    std::string out = "\"";
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (byte < 0x20 || byte == 0x7F || c == '<' || c == '>') {
+            out += '\\';
+            if (byte >= 16) out += HEX[byte >> 4];
+            out += HEX[byte & 0xF];
+            out += ' ';
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
+// The rule that shows the fill of the tag's attributes in its first colour until a canvas is mounted in
+// it; nothing for a fill without colours.
+std::optional<std::string> fallback_rule(const std::vector<Attr>& attrs) {
+    const std::optional<ShaderSpec> spec = ShaderSpec::from_attrs(attrs);
+    if (!spec) return std::nullopt;
+    const Shader* shader = catalog().shader(spec->id);
+    if (!shader) return std::nullopt;
+    const Uniforms values = spec->uniforms();
+    for (std::size_t i = 0; i < shader->uniforms.size() && i < values.size(); ++i) {
+        const UniformRule& rule = shader->uniforms[i];
+        if (!rule.param || (rule.kind != RuleKind::Color && rule.kind != RuleKind::Colors)) continue;
+        std::optional<Color> first;
+        if (const auto* one = std::get_if<Color>(&values[i].second)) first = *one;
+        if (const auto* many = std::get_if<std::vector<Color>>(&values[i].second); many && !many->empty())
+            first = many->front();
+        if (!first) continue;
+        const std::string attribute = "data-" + kebab(*rule.param);
+        std::string selector = "[data-shader=" + css_string(spec->id) + "]";
+        const auto own = std::find_if(attrs.begin(), attrs.end(), [&](const Attr& a) { return a.first == attribute; });
+        selector += own == attrs.end() ? ":not([" + attribute + "])" : "[" + attribute + "=" + css_string(own->second) + "]";
+        return selector + ":not(:has(>canvas)){background-color:" + color::to_hex(*first) + "}";
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::string fallbacks(std::string_view html) {
+    std::vector<std::string> rules;
+    for (std::size_t at = html.find(MARKER); at != std::string_view::npos; at = html.find(MARKER, at + MARKER.size())) {
+        const std::size_t open = html.rfind('<', at);
+        const std::size_t close = html.find('>', at);
+        if (open == std::string_view::npos || close == std::string_view::npos) continue;
+        std::optional<std::string> rule = fallback_rule(tag_attributes(html.substr(open, close - open)));
+        if (rule && std::find(rules.begin(), rules.end(), *rule) == rules.end()) rules.push_back(std::move(*rule));
+    }
+    if (rules.empty()) return "";
+    std::string out = "<style data-shader-fallbacks>";
+    for (const std::string& rule : rules) out += rule;
+    return out + "</style>\n";
 }
 
 std::string import_address() {

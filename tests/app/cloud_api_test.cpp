@@ -165,9 +165,9 @@ TEST_F(CloudApi, FailuresBecomeTheServicesMessageOrTheStatus) {
 
     // Each answer once, through the requests that read it.
     fault("/files", {{"status", 502}, {"body", "<html>Bad gateway</html>"}, {"content_type", "text/html"}});
-    EXPECT_EQ(list(kToken).error(), "Olvik answered 502.");
+    EXPECT_EQ(list(kToken).error(), (Fault{Fault::Kind::Refused, 502, "Olvik answered 502."}));
     fault("/files", {{"status", 200}, {"body", R"([{"id": "a", "name": "n", "sha256": "s", "revision": 1}])"}});
-    EXPECT_EQ(list(kToken).error(), "a file record has no \"updated_at\"");
+    EXPECT_EQ(list(kToken).error(), (Fault{Fault::Kind::Unreadable, 0, "a file record has no \"updated_at\""}));
     fault("/files", {{"status", 201}, {"body", R"({"id": "a", "name": "n", "sha256": "s", "revision": 1, "updated_at": "t"})"}});
     EXPECT_EQ(create(kToken, "T", bytes_of("x")).value().id, "a");
     const Bytes body = bytes_of("x");
@@ -184,7 +184,9 @@ TEST_F(CloudApi, FailuresBecomeTheServicesMessageOrTheStatus) {
     setenv("OLVIK_API_URL", "http://127.0.0.1:1", 1);
     const std::string rename_failed = rename(kToken, made.id, "R").error();
     EXPECT_EQ(rename_failed.rfind("http://127.0.0.1:1/files/" + made.id + ": ", 0), 0u) << rename_failed;
-    EXPECT_FALSE(list(kToken).ok());
+    ASSERT_FALSE(list(kToken).ok());
+    EXPECT_EQ(list(kToken).error().kind, Fault::Kind::Unreachable);
+    EXPECT_EQ(create(kToken, "T", bytes_of("x")).error().kind, Fault::Kind::Unreachable);
 }
 
 // A body with text after its value fails with the position Python's json module gives.
@@ -217,7 +219,9 @@ TEST_F(CloudApi, AMalformedAnswerFailsWithWhereItWentWrong) {
     EXPECT_EQ(read_file_record(record).value().name, "é");
 
     fault("/files/f9", {{"status", 200}, {"body", record + " trailing"}});
-    EXPECT_TRUE(update(kToken, "f9", 1, bytes_of("x")).error().ends_with(" at line 1 column 75"));
+    const Fault unread = update(kToken, "f9", 1, bytes_of("x")).error();
+    EXPECT_EQ(unread.kind, Fault::Kind::Unreadable);
+    EXPECT_TRUE(unread.text.ends_with(" at line 1 column 75")) << unread.text;
 }
 
 // Answers a hostile service could send: each is a failure naming what is wrong and where it stands (line
@@ -345,8 +349,8 @@ TEST_F(CloudApi, LargeDesignsTravelBothWaysUpToTheLargestThatOpens) {
     const std::span<const std::uint8_t> huge(static_cast<const std::uint8_t*>(mapped), over);
     const std::size_t requests = logged().size();
     const char* refused = "the design is larger than 512 MiB, the largest design file that can be opened";
-    EXPECT_EQ(create(kToken, "Huge", huge).error(), refused);
-    EXPECT_EQ(update(kToken, made.id, made.revision, huge).error(), refused);
+    EXPECT_EQ(create(kToken, "Huge", huge).error().text, refused);
+    EXPECT_EQ(update(kToken, made.id, made.revision, huge).error().text, refused);
     EXPECT_EQ(logged().size(), requests) << "nothing was sent";
     ::munmap(mapped, over);
 
@@ -362,7 +366,7 @@ TEST_F(CloudApi, LargeDesignsTravelBothWaysUpToTheLargestThatOpens) {
 // A redirect is an answer of its own, not followed elsewhere with the bearer.
 TEST_F(CloudApi, ARedirectIsNotFollowed) {
     fault("/files", {{"status", 302}, {"body", ""}});
-    EXPECT_EQ(list(kToken).error(), "Olvik answered 302.");
+    EXPECT_EQ(list(kToken).error().text, "Olvik answered 302.");
 }
 
 // A transfer that stalls ends in the low-speed window (shortened here to 2 s); one that moves slowly but

@@ -23,6 +23,7 @@
 
 #include "app/account/account.h"
 #include "app/account/mirror.h"
+#include "app/async/clock.h"
 #include "app/cloud/index.h"
 #include "app/cloud/upload.h"
 #include "app/program/globals.h"
@@ -59,16 +60,7 @@ class CloudSync : public testing::QtTest {
         dir_ = testing::scratch_dir("cloud-sync");
         fs::create_directories(dir_ / "config");
         setenv("XDG_CONFIG_HOME", (dir_ / "config").c_str(), 1);
-        const std::string port_file = (dir_ / "port").string();
-        std::vector<std::string> words = {"/usr/bin/python3", OLVIK_TEST_DATA "/../cloud/fake_cloud.py", "--port-file",
-                                          port_file, "--log", (dir_ / "log.jsonl").string(), "--max-seconds", "120"};
-        std::vector<char*> argv;
-        for (std::string& w : words) argv.push_back(w.data());
-        argv.push_back(nullptr);
-        ASSERT_EQ(posix_spawn(&fake_, argv[0], nullptr, nullptr, argv.data(), environ), 0);
-        for (int i = 0; i < 200 && !fs::exists(port_file); ++i) std::this_thread::sleep_for(50ms);
-        std::ifstream(port_file) >> port_;
-        ASSERT_GT(port_, 0);
+        ASSERT_NO_FATAL_FAILURE(start_service());
         setenv("OLVIK_API_URL", base().c_str(), 1);
         admin("/_admin/token", {{"token", kToken}, {"profile", {{"user", {{"email", "a@b.c"}}}}}});
         Globals::of_app().remove<account::Account>();
@@ -81,12 +73,32 @@ class CloudSync : public testing::QtTest {
         settle();
         Globals::of_app().remove<Cloud>();
         Globals::of_app().remove<account::Account>();
-        if (fake_ > 0) {
-            ::kill(fake_, SIGTERM);
-            ::waitpid(fake_, nullptr, 0);
-        }
+        stop_service();
+        async::install_clock(nullptr);
         unsetenv("OLVIK_API_URL");
         fs::remove_all(dir_);
+    }
+
+    // The stand-in service on a port of its own the first time, on the same port after a stop; what it
+    // holds outlives the stop.
+    void start_service() {
+        const std::string port_file = (dir_ / ("port-" + std::to_string(++starts_))).string();
+        std::vector<std::string> words = {"/usr/bin/python3", OLVIK_TEST_DATA "/../cloud/fake_cloud.py", "--port-file",
+                                          port_file, "--log", (dir_ / "log.jsonl").string(), "--max-seconds", "120",
+                                          "--state", (dir_ / "service.json").string(), "--port", std::to_string(port_)};
+        std::vector<char*> argv;
+        for (std::string& w : words) argv.push_back(w.data());
+        argv.push_back(nullptr);
+        ASSERT_EQ(posix_spawn(&fake_, argv[0], nullptr, nullptr, argv.data(), environ), 0);
+        for (int i = 0; i < 200 && !fs::exists(port_file); ++i) std::this_thread::sleep_for(50ms);
+        std::ifstream(port_file) >> port_;
+        ASSERT_GT(port_, 0);
+    }
+    void stop_service() {
+        if (fake_ <= 0) return;
+        ::kill(fake_, SIGTERM);
+        ::waitpid(fake_, nullptr, 0);
+        fake_ = 0;
     }
 
     std::string base() const { return "http://127.0.0.1:" + std::to_string(port_); }
@@ -156,6 +168,7 @@ class CloudSync : public testing::QtTest {
     fs::path dir_;
     pid_t fake_ = 0;
     int port_ = 0;
+    int starts_ = 0;
     std::shared_ptr<testing::FakeDocuments> documents_;
 };
 
@@ -333,8 +346,13 @@ TEST_F(CloudSync, SavesReachTheCloudAndNeverOverwriteAnotherVersion) {
     EXPECT_EQ(logged()[at]["if_match"], "\"1\"");
     EXPECT_EQ(Index::load(mirror()).entries.at("Poster.olvik").revision, 2);
 
-    // Changed elsewhere too: the other version stays, this one goes up as a copy the file now mirrors.
+    // Changed elsewhere too: the other version stays, this one goes up as a copy the file now mirrors, and
+    // the file (its open tab with it) takes the copy's name.
     admin("/_admin/file", {{"id", "f-a"}, {"content", "poster v3 from elsewhere"}});
+    Globals::of_app().get_mut<Cloud>()->documents = documents_;
+    EditorHandle editor = Editor::create(EditorSetup{std::vector<std::string>{}});
+    editor->path = poster;
+    documents_->tabs.push_back({7, 1, editor});
     at = requests().size();
     write(poster, "poster v3 from here");
     saved(poster.string(), window);
@@ -348,17 +366,32 @@ TEST_F(CloudSync, SavesReachTheCloudAndNeverOverwriteAnotherVersion) {
     EXPECT_EQ(after["files"][0]["content"], "poster v3 from elsewhere");
     EXPECT_EQ(after["files"][0]["revision"], 3);
     const std::string copy = after["files"][1]["id"];
-    EXPECT_EQ(Index::load(mirror()).entries.at("Poster.olvik").id, copy);
+    const fs::path mine = mirror() / "Poster (this computer).olvik";
+    EXPECT_FALSE(fs::exists(poster));
+    EXPECT_EQ(read(mine), "poster v3 from here");
+    EXPECT_EQ(Index::load(mirror()).entries.at("Poster (this computer).olvik").id, copy);
+    EXPECT_FALSE(Index::load(mirror()).entries.contains("Poster.olvik"));
+    EXPECT_EQ(editor->title(), "Poster (this computer)") << "the tab follows its file";
     EXPECT_EQ(cloud().files.size(), 2u);
+    documents_->tabs.clear();
+
+    // The version changed elsewhere opens under its own name, not "Poster 2".
+    open(listed("f-a"), documents_);
+    settle();
+    EXPECT_EQ(read(poster), "poster v3 from elsewhere");
+    EXPECT_EQ(Index::load(mirror()).entries.at("Poster.olvik").id, "f-a");
+    EXPECT_FALSE(fs::exists(mirror() / "Poster 2.olvik"));
+    EXPECT_EQ(read(mine), "poster v3 from here");
 
     // Deleted elsewhere: made again under its title, silently.
     admin("/_admin/delete", {{"id", copy}});
     const std::size_t notes = notices().size();
     at = requests().size();
-    write(poster, "poster v4");
-    saved(poster.string(), window);
+    write(mine, "poster v4");
+    saved(mine.string(), window);
     settle();
-    EXPECT_EQ(since(at), (std::vector<std::string>{"PUT /files/" + copy, "POST /files?name=Poster", "GET /files"}));
+    EXPECT_EQ(since(at), (std::vector<std::string>{"PUT /files/" + copy, "POST /files?name=Poster%20%28this%20computer%29",
+                                                   "GET /files"}));
     EXPECT_EQ(notices().size(), notes);
 
     // Outside the folder or in a subfolder of it: nothing. Two dots: titled by everything before the last.
@@ -391,8 +424,8 @@ TEST_F(CloudSync, RefreshesSendChangedFilesAndStopAtTheFirstFailure) {
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(sent[0], "GET /files");
     EXPECT_EQ(sent[1], "POST /files?name=" + order[0].stem().string());
-    ASSERT_TRUE(cloud().error.has_value());
-    EXPECT_EQ(cloud().error->rfind("Some designs aren't uploaded yet: ", 0), 0u) << *cloud().error;
+    EXPECT_EQ(cloud().error, "The latest changes to \u201c" + order[1].stem().string() +
+                                 "\u201d can't be uploaded: the file is larger than 512 MiB.");
 
     // The file made small again: the next refresh sends the other two.
     fs::resize_file(order[1], 10);
@@ -480,8 +513,143 @@ TEST_F(CloudSync, LargeDesignsGoUpAsTheyAreRead) {
     refresh();
     settle();
     EXPECT_EQ(since(at), (std::vector<std::string>{"GET /files"}));
-    EXPECT_EQ(Index::load(mirror()).entries.at("Big.olvik").id, copy);
+    EXPECT_EQ(Index::load(mirror()).entries.at("Big (this computer).olvik").id, copy);
     EXPECT_EQ(state()["files"].size(), 2u);
+}
+
+// With the service stopped a save keeps its file as saved and says why in plain words, in the design's
+// window and on Home; the refresh after the wait sends it once the service is back, with no new save;
+// "Try Again" sends at once; signing out ends the retries.
+TEST_F(CloudSync, AFailedUploadIsToldPlainlyAndTriedAgain) {
+    auto clock = std::make_shared<async::FakeClock>();
+    async::install_clock(clock);
+    start_signed_in();
+    auto window = documents_->window(1);
+    const fs::path plan = mirror() / "Plan.olvik";
+    write(plan, "plan v1");
+    saved(plan.string(), window);
+    settle();
+    const std::string id = Index::load(mirror()).entries.at("Plan.olvik").id;
+    const std::string sentence = "Olvik Cloud can't be reached, so the latest changes to \u201cPlan\u201d are only on this "
+                                 "computer. Olvik will try again.";
+    const auto hash = [](const std::string& text) {
+        return sha256_hex(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+    };
+    // Down, then a save: the file as saved, the index untouched, one notice with its action.
+    const auto fail_a_save = [&](const std::string& bytes) {
+        const std::string index = read(mirror() / "cloud.json");
+        stop_service();
+        documents_->notices.clear();
+        write(plan, bytes);
+        saved(plan.string(), window);
+        settle();
+        EXPECT_EQ(read(plan), bytes);
+        EXPECT_EQ(read(mirror() / "cloud.json"), index);
+        ASSERT_EQ(documents_->showing().size(), 1u);
+        EXPECT_EQ(documents_->showing()[0]->kind, NoticeKind::Warning);
+        EXPECT_EQ(documents_->showing()[0]->text, sentence);
+        EXPECT_EQ(documents_->showing()[0]->action, "Try Again");
+        EXPECT_EQ(cloud().error, sentence) << "Home's line";
+        EXPECT_TRUE(cloud().waits(id)) << "Home's row reads \"Not uploaded yet\"";
+    };
+    const auto sent = [&](const std::string& bytes) {
+        EXPECT_EQ(state()["files"][0]["sha256"], hash(bytes));
+        EXPECT_EQ(cloud().error, std::nullopt);
+        EXPECT_FALSE(cloud().waits(id));
+        EXPECT_TRUE(documents_->showing().empty()) << "the notice left";
+        EXPECT_EQ(cloud().next_wait, 0ms) << "a success starts the waits again";
+    };
+
+    ASSERT_NO_FATAL_FAILURE(fail_a_save("plan v2, saved while the service was away"));
+    EXPECT_EQ(cloud().next_wait, 60s);
+    ASSERT_NO_FATAL_FAILURE(start_service());
+    clock->advance(29s);
+    settle();
+    EXPECT_TRUE(cloud().waits(id)) << "not before its time";
+    clock->advance(1s);
+    settle();
+    sent("plan v2, saved while the service was away");
+
+    // Still away at the first retry: no second notice, the wait doubles; "Try Again" sends at once.
+    ASSERT_NO_FATAL_FAILURE(fail_a_save("plan v3"));
+    clock->advance(30s);
+    settle();
+    EXPECT_EQ(documents_->notices.size(), 1u);
+    EXPECT_EQ(cloud().next_wait, 120s);
+    EXPECT_TRUE(clock->pending(cloud().retry));
+    ASSERT_NO_FATAL_FAILURE(start_service());
+    const std::size_t at = requests().size();
+    documents_->showing()[0]->act();
+    settle();
+    EXPECT_EQ(requests()[at], "GET /files");
+    EXPECT_EQ(requests()[at + 1], "PUT /files/" + id);
+    sent("plan v3");
+    EXPECT_EQ(cloud().retry, 0u);
+
+    // Signed out while a retry is due: it never runs.
+    ASSERT_NO_FATAL_FAILURE(fail_a_save("plan v4"));
+    const async::TimerId due = cloud().retry;
+    EXPECT_TRUE(clock->pending(due));
+    Globals::of_app().remove<account::Account>();
+    settle();
+    EXPECT_FALSE(clock->pending(due));
+}
+
+// The sentence by cause: the service's refusal in its own words, an ended session, an unreadable file.
+TEST_F(CloudSync, EachFailureSaysItsCause) {
+    start_signed_in();
+    auto window = documents_->window(1);
+    const fs::path plan = mirror() / "Plan.olvik";
+    write(plan, "plan v1");
+    saved(plan.string(), window);
+    settle();
+    const std::string id = Index::load(mirror()).entries.at("Plan.olvik").id;
+    struct Case {
+        const char* name;
+        json fault;  // the service's answer to the update; null: the file is no file to read
+        std::string sentence;
+    };
+    const std::vector<Case> cases = {
+        {"refused", {{"status", 503}, {"body", R"({"message": "Down for a moment."})"}},
+         "Olvik Cloud didn't take the latest changes to \u201cPlan\u201d, so they are only on this computer. It said: "
+         "\u201cDown for a moment.\u201d"},
+        {"refused without a message", {{"status", 500}, {"body", "<html>oops</html>"}},
+         "Olvik Cloud didn't take the latest changes to \u201cPlan\u201d, so they are only on this computer. It said: "
+         "\u201cOlvik answered 500.\u201d"},
+        {"session ended", {{"status", 401}, {"body", R"({"message": "Sign in again."})"}},
+         "Your Olvik Cloud session has ended, so the latest changes to \u201cPlan\u201d are only on this computer. Sign in "
+         "again to upload them."},
+        {"unreadable", nullptr,
+         "The latest changes to \u201cPlan\u201d can't be uploaded: the file is not a regular file."},
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        documents_->notices.clear();
+        write(plan, "plan edit " + std::to_string(++round));
+        if (c.fault.is_null()) {
+            fs::remove(plan);
+            fs::create_directory(plan);
+        } else {
+            json fault = c.fault;
+            fault["path"] = "/files/" + id;
+            admin("/_admin/fault", fault);
+        }
+        saved(plan.string(), window);
+        settle();
+        if (c.fault.is_null()) fs::remove(plan);
+        ASSERT_EQ(documents_->showing().size(), 1u);
+        EXPECT_EQ(documents_->showing()[0]->text, c.sentence);
+        EXPECT_EQ(cloud().error, c.sentence);
+        EXPECT_TRUE(cloud().waits(id));
+    }
+    // The next save that goes up takes the design off the list.
+    write(plan, "plan sent");
+    saved(plan.string(), window);
+    settle();
+    EXPECT_FALSE(cloud().waits(id));
+    EXPECT_EQ(cloud().error, std::nullopt);
+    EXPECT_TRUE(documents_->showing().empty());
 }
 
 TEST_F(CloudSync, RenamesAndDeletesFollowTheFile) {

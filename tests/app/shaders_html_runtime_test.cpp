@@ -7,6 +7,8 @@
 #include <string>
 
 #include "app/shaders/html_runtime.h"
+#include "shaders/catalog.h"
+#include "shaders/params.h"
 #include "design-core/document/document.h"
 #include "design-core/document/parsed_node.h"
 #include "design-core/html/parse.h"
@@ -60,6 +62,48 @@ TEST(ShaderHtmlRuntime, PagesAndComponentsSeeTheCatalogue) {
     EXPECT_NE(component.tsx.find("<DotGrid"), std::string::npos);
     // An id the catalogue does not know stays an element.
     EXPECT_NE(component.tsx.find("<div className=\"w-[100px] h-[50px]\"></div>"), std::string::npos) << component.tsx;
+}
+
+// Offline the package never mounts: each coloured fill shows its first colour instead, by a rule of its
+// own attributes that lets go once a canvas is in the fill. The fills' own styles do not change.
+TEST(ShaderHtmlRuntime, ColouredFillsShowTheirFirstColourUntilMounted) {
+    Installed installed;
+    Document doc;
+    NodeId root = add(doc, std::nullopt, {}, "width: 300px");
+    add(doc, root, {{"data-shader", "mesh-gradient"}, {"data-colors", "#ff0000, #00ff00"}}, "width: 100px; height: 50px");
+    add(doc, root, {{"data-shader", "mesh-gradient"}, {"data-colors", "#ff0000, #00ff00"}}, "width: 10px; height: 5px");
+    add(doc, root, {{"data-shader", "mesh-gradient"}}, "width: 100px; height: 50px");
+    add(doc, root, {{"data-shader", "mesh-gradient"}, {"data-colors", "#0000ff, \"</style><b>"}}, "height: 9px");
+    add(doc, root, {{"data-shader", "no-such-shader"}, {"data-colors", "#123456"}}, "height: 9px");
+    const std::string page = html::document_to_html(doc, {}, "Inter", "T", false);
+
+    const ::shaders::Shader* mesh = ::shaders::catalog().shader("mesh-gradient");
+    ASSERT_NE(mesh, nullptr);
+    const std::string preset_first =
+        ::shaders::color::to_hex(::shaders::color::parse(::shaders::ShaderSpec::from_preset(*mesh, 0).colors().front()));
+    const std::string expected =
+        "<style data-shader-fallbacks>"
+        "[data-shader=\"mesh-gradient\"][data-colors=\"#ff0000, #00ff00\"]:not(:has(>canvas)){background-color:#ff0000}"
+        "[data-shader=\"mesh-gradient\"]:not([data-colors]):not(:has(>canvas)){background-color:" + preset_first + "}"
+        "[data-shader=\"mesh-gradient\"][data-colors=\"#0000ff, \\\"\\3c /style\\3e \\3c b\\3e \"]:not(:has(>canvas))"
+        "{background-color:#0000ff}"
+        "</style>\n<script type=\"module\" data-paper-shaders>";
+    EXPECT_NE(page.find(expected), std::string::npos) << page;
+    // The rules sit after the body's markup, in no element's style attribute.
+    EXPECT_EQ(page.find("background-color:#ff0000", page.find("<body")), page.find(expected) + expected.find("background-color:#ff0000"));
+
+    // Read back, the fills are as they were: the same text again, no background of their own.
+    auto [nodes, theme] = html::parse_html_with_theme(page);
+    Document back;
+    insert_parsed(back, std::nullopt, std::nullopt, Point{}, nodes);
+    EXPECT_EQ(html::document_to_html(back, {}, "Inter", "T", false), page);
+    for (NodeId fill : *back.get(back.roots().front())->content.child_ids())
+        EXPECT_FALSE(back.get(fill)->style.get("background-color").has_value());
+
+    // A page without coloured fills has no block.
+    Document plain;
+    add(plain, std::nullopt, {{"data-shader", "no-such-shader"}}, "width: 10px");
+    EXPECT_EQ(html::document_to_html(plain, {}, "Inter", "T", false).find("data-shader-fallbacks"), std::string::npos);
 }
 
 TEST(ShaderHtmlRuntime, AStoredFormWithItsRuntimeReadsBackToTheSameText) {

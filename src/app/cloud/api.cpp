@@ -516,11 +516,23 @@ Result<RemoteFile> read_file_record(std::string_view text) {
 
 Result<std::vector<RemoteFile>> read_file_list(std::string_view text) { return read_records(text, true); }
 
-Result<std::vector<RemoteFile>> list(std::string_view token, const net::Agent& through) {
+namespace {
+
+Fault unreachable(std::string text) { return Fault{Fault::Kind::Unreachable, 0, std::move(text)}; }
+Fault refused(const net::ApiReply& reply) {
+    return Fault{Fault::Kind::Refused, reply.status, error_message(reply.status, reply.body)};
+}
+Fault unreadable(std::string text) { return Fault{Fault::Kind::Unreadable, 0, std::move(text)}; }
+
+}  // namespace
+
+Faulted<std::vector<RemoteFile>> list(std::string_view token, const net::Agent& through) {
     auto reply = send("GET", files_url(), token, through);
-    if (!reply) return err(std::move(reply).error());
-    if (reply->status != 200) return err(error_message(reply->status, reply->body));
-    return read_file_list(as_text(reply->body));
+    if (!reply) return err(unreachable(std::move(reply).error()));
+    if (reply->status != 200) return err(refused(*reply));
+    auto files = read_file_list(as_text(reply->body));
+    if (!files) return err(unreadable(std::move(files).error()));
+    return std::move(*files);
 }
 
 Result<Bytes> download(std::string_view token, std::string_view id, const net::Agent& through) {
@@ -532,27 +544,31 @@ Result<Bytes> download(std::string_view token, std::string_view id, const net::A
 
 namespace {
 
-Result<RemoteFile> create_with(std::string_view token, std::string_view title, net::ApiBody body,
-                               const net::Agent& through) {
+Faulted<RemoteFile> create_with(std::string_view token, std::string_view title, net::ApiBody body,
+                                const net::Agent& through) {
     auto reply = send("POST", files_url() + "?name=" + query_value(title), token, through, std::nullopt,
                       std::move(body));
-    if (!reply) return err(std::move(reply).error());
-    if (!success(reply->status)) return err(error_message(reply->status, reply->body));
-    return read_file_record(as_text(reply->body));
+    if (!reply) return err(unreachable(std::move(reply).error()));
+    if (!success(reply->status)) return err(refused(*reply));
+    auto file = read_file_record(as_text(reply->body));
+    if (!file) return err(unreadable(std::move(file).error()));
+    return std::move(*file);
 }
 
-Result<Updated> update_with(std::string_view token, std::string_view id, std::int32_t revision,
-                            net::ApiBody body, const net::Agent& through) {
+Faulted<Updated> update_with(std::string_view token, std::string_view id, std::int32_t revision,
+                             net::ApiBody body, const net::Agent& through) {
     auto reply =
         send("PUT", file_url(id), token, through, "\"" + std::to_string(revision) + "\"", std::move(body));
-    if (!reply) return err(std::move(reply).error());
+    if (!reply) return err(unreachable(std::move(reply).error()));
     if (reply->status == 404) return Updated{Refused::Gone};
     if (reply->status == 409) return Updated{Refused::Stale};
-    if (!success(reply->status)) return err(error_message(reply->status, reply->body));
+    if (!success(reply->status)) return err(refused(*reply));
     auto file = read_file_record(as_text(reply->body));
-    if (!file) return err(std::move(file).error());
+    if (!file) return err(unreadable(std::move(file).error()));
     return Updated{std::move(*file)};
 }
+
+Fault not_sent() { return Fault{Fault::Kind::Refused, 0, too_large}; }
 
 net::ApiBody streamed_body(const net::BodySource& source) {
     return net::ApiBody{.content_type = "application/octet-stream", .source = source};
@@ -560,27 +576,27 @@ net::ApiBody streamed_body(const net::BodySource& source) {
 
 }  // namespace
 
-Result<RemoteFile> create(std::string_view token, std::string_view title, std::span<const std::uint8_t> bytes,
-                          const net::Agent& through) {
-    if (bytes.size() > largest_design) return err(std::string(too_large));
+Faulted<RemoteFile> create(std::string_view token, std::string_view title, std::span<const std::uint8_t> bytes,
+                           const net::Agent& through) {
+    if (bytes.size() > largest_design) return err(not_sent());
     return create_with(token, title, design_body(bytes), through);
 }
 
-Result<RemoteFile> create(std::string_view token, std::string_view title, const net::BodySource& body,
-                          const net::Agent& through) {
-    if (body.size > largest_design) return err(std::string(too_large));
+Faulted<RemoteFile> create(std::string_view token, std::string_view title, const net::BodySource& body,
+                           const net::Agent& through) {
+    if (body.size > largest_design) return err(not_sent());
     return create_with(token, title, streamed_body(body), through);
 }
 
-Result<Updated> update(std::string_view token, std::string_view id, std::int32_t revision,
-                       std::span<const std::uint8_t> bytes, const net::Agent& through) {
-    if (bytes.size() > largest_design) return err(std::string(too_large));
+Faulted<Updated> update(std::string_view token, std::string_view id, std::int32_t revision,
+                        std::span<const std::uint8_t> bytes, const net::Agent& through) {
+    if (bytes.size() > largest_design) return err(not_sent());
     return update_with(token, id, revision, design_body(bytes), through);
 }
 
-Result<Updated> update(std::string_view token, std::string_view id, std::int32_t revision,
-                       const net::BodySource& body, const net::Agent& through) {
-    if (body.size > largest_design) return err(std::string(too_large));
+Faulted<Updated> update(std::string_view token, std::string_view id, std::int32_t revision,
+                        const net::BodySource& body, const net::Agent& through) {
+    if (body.size > largest_design) return err(not_sent());
     return update_with(token, id, revision, streamed_body(body), through);
 }
 

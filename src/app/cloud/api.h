@@ -67,18 +67,33 @@ enum class Refused {
 };
 using Updated = std::variant<RemoteFile, Refused>;
 
-Result<std::vector<RemoteFile>> list(std::string_view token, const net::Agent& through = list_agent());
+// Why a list, create or update request failed, so that the person can be told in plain words while the
+// error stream gets `text`: the service could not be reached (`text` is the transport's), it refused
+// (`status`, 0 for a design too large to send; `text` its message or "Olvik answered {}."), or its answer
+// was no file record (`text` the reader's).
+struct Fault {
+    enum class Kind { Unreachable, Refused, Unreadable };
+    Kind kind = Kind::Refused;
+    std::uint16_t status = 0;
+    std::string text;
+    bool signed_out() const { return kind == Kind::Refused && status == 401; }
+    bool operator==(const Fault&) const = default;
+};
+template <typename T>
+using Faulted = design_core::Result<T, Fault>;
+
+Faulted<std::vector<RemoteFile>> list(std::string_view token, const net::Agent& through = list_agent());
 Result<Bytes> download(std::string_view token, std::string_view id, const net::Agent& through = api_agent());
-Result<RemoteFile> create(std::string_view token, std::string_view title, std::span<const std::uint8_t> bytes,
-                          const net::Agent& through = api_agent());
+Faulted<RemoteFile> create(std::string_view token, std::string_view title, std::span<const std::uint8_t> bytes,
+                           const net::Agent& through = api_agent());
 // Sends `revision` as the precondition ("If-Match" "\"{revision}\"").
-Result<Updated> update(std::string_view token, std::string_view id, std::int32_t revision,
-                       std::span<const std::uint8_t> bytes, const net::Agent& through = api_agent());
+Faulted<Updated> update(std::string_view token, std::string_view id, std::int32_t revision,
+                        std::span<const std::uint8_t> bytes, const net::Agent& through = api_agent());
 // The same two with the design read as it goes out (at most `largest_design` bytes).
-Result<RemoteFile> create(std::string_view token, std::string_view title, const net::BodySource& body,
-                          const net::Agent& through = api_agent());
-Result<Updated> update(std::string_view token, std::string_view id, std::int32_t revision,
-                       const net::BodySource& body, const net::Agent& through = api_agent());
+Faulted<RemoteFile> create(std::string_view token, std::string_view title, const net::BodySource& body,
+                           const net::Agent& through = api_agent());
+Faulted<Updated> update(std::string_view token, std::string_view id, std::int32_t revision,
+                        const net::BodySource& body, const net::Agent& through = api_agent());
 // Every answer counts as done; only a request that could not be carried out fails.
 Result<design_core::Unit> rename(std::string_view token, std::string_view id, std::string_view title,
                                  const net::Agent& through = api_agent());

@@ -5,7 +5,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <utility>
 
 #include "app/account/account.h"
@@ -15,6 +17,7 @@
 #include "app/cloud/upload.h"
 #include "app/disk/disk.h"
 #include "app/disk/paths.h"
+#include "app/documents/list.h"
 #include "app/documents/open.h"
 #include "app/documents/save.h"
 #include "app/kit/window_side.h"
@@ -52,26 +55,48 @@ std::vector<fs::path> design_files(const fs::path& folder) {
     return paths;
 }
 
+// A failed listing as Home says it: the service's own message as it is, else plain words; the
+// transport's text goes to the error stream.
+std::string listing_failure(const Fault& fault) {
+    std::fprintf(stderr, "cloud: listing failed: %s\n", fault.text.c_str());
+    switch (fault.kind) {
+        case Fault::Kind::Unreachable:
+            return "Olvik Cloud can't be reached right now.";
+        case Fault::Kind::Unreadable:
+            return "Olvik Cloud gave a list of designs Olvik can't read.";
+        case Fault::Kind::Refused:
+            break;
+    }
+    return fault.text;
+}
+
+// The window of the design open on `path`, where its upload's notice shows; none when it is not open.
+std::shared_ptr<WindowSide> window_of(const fs::path& path) {
+    const std::optional<documents::OpenDoc> doc = documents::open_doc_for(path.string());
+    return doc ? documents::window_side(doc->window) : nullptr;
+}
+
 async::Task<async::Done> refresh_task(Signed session, std::optional<std::string> organization) {
     auto listing = async::background([token = session.token] { return list(token->text()); });
-    Result<std::vector<RemoteFile>> listed = co_await listing;
+    Faulted<std::vector<RemoteFile>> listed = co_await listing;
     Cloud* cloud = Globals::of_app().get_mut<Cloud>();
     // Another organisation by now: this listing is not theirs.
     if (cloud == nullptr || cloud->organization != organization) co_return async::Done{};
     if (listed) {
         cloud->files = std::move(*listed);
         cloud->loaded = true;
-        cloud->error.reset();
+        // What still waits for an upload keeps its sentence.
+        cloud->error = cloud->waiting.empty() ? std::nullopt : std::optional(cloud->waiting.back().sentence);
     } else {
-        cloud->error = listed.error();
+        cloud->error = listing_failure(listed.error());
     }
     Globals::of_app().notify<Cloud>();
 
     auto scanning = async::background([folder = session.folder] { return design_files(folder); });
     const std::vector<fs::path> paths = co_await scanning;
     for (const fs::path& path : paths) {
-        auto uploading = upload(path, session.folder, session.token, session.lock);
-        Result<Uploaded> outcome = co_await std::move(uploading);
+        auto uploading = upload(path, session.folder, session.token, session.lock, window_of(path), Told::Pass);
+        UploadResult<Uploaded> outcome = co_await std::move(uploading);
         // The rest waits for the next refresh.
         if (!outcome) break;
     }
@@ -83,9 +108,16 @@ void follow_account() {
     if (cloud == nullptr) return;
     std::optional<std::string> now = organization();
     if (now == cloud->organization) return;
+    // Signed out or another organisation: no retry for the designs of the last one.
+    async::clock().cancel(cloud->retry);
     std::shared_ptr<async::AsyncMutex> lock = cloud->lock;
     std::shared_ptr<CloudStorage> storage = cloud->storage;
-    Globals::of_app().set(Cloud{{}, std::nullopt, std::move(now), std::move(lock), false, std::move(storage)});
+    Cloud next;
+    next.organization = std::move(now);
+    next.lock = std::move(lock);
+    next.storage = std::move(storage);
+    next.documents = cloud->documents;
+    Globals::of_app().set(std::move(next));
     refresh();
 }
 
@@ -195,6 +227,7 @@ void Cloud::init() {
     Cloud cloud;
     cloud.lock = std::make_shared<async::AsyncMutex>();
     cloud.storage = mirror_storage();
+    cloud.documents = documents::documents_side();
     cloud.organization = cloud::organization();
     Globals::of_app().set(std::move(cloud));
     Globals::of_app().observe<account::Account>(QCoreApplication::instance(), follow_account);
@@ -216,6 +249,46 @@ void refresh() {
     std::optional<Signed> session = signed_in();
     if (!session) return;
     refresh_task(std::move(*session), organization()).detach();
+}
+
+bool Cloud::waits(const std::string& id) const {
+    return std::any_of(waiting.begin(), waiting.end(), [&](const Waiting& w) { return w.id == id; });
+}
+
+void retry_later() {
+    Cloud* cloud = Globals::of_app().get_mut<Cloud>();
+    if (cloud == nullptr || async::clock().pending(cloud->retry)) return;
+    const std::chrono::milliseconds wait =
+        cloud->next_wait.count() == 0 ? kFirstRetry : std::min(cloud->next_wait, kLongestRetry);
+    cloud->next_wait = std::min(wait * 2, kLongestRetry);
+    // Only for the state that asked for it: a global replaced meanwhile (another organisation, signed
+    // out) holds another timer or none.
+    auto id = std::make_shared<async::TimerId>(0);
+    *id = async::clock().after(wait, QCoreApplication::instance(), [id] {
+        Cloud* now = Globals::of_app().get_mut<Cloud>();
+        if (now == nullptr || now->retry != *id) return;
+        now->retry = 0;
+        refresh();
+    });
+    cloud->retry = *id;
+}
+
+void retry_reset() {
+    Cloud* cloud = Globals::of_app().get_mut<Cloud>();
+    if (cloud == nullptr) return;
+    cloud->next_wait = std::chrono::milliseconds(0);
+    if (cloud->waiting.empty()) {
+        async::clock().cancel(cloud->retry);
+        cloud->retry = 0;
+    }
+}
+
+void retry_now() {
+    if (Cloud* cloud = Globals::of_app().get_mut<Cloud>()) {
+        async::clock().cancel(cloud->retry);
+        cloud->retry = 0;
+    }
+    refresh();
 }
 
 void open(const RemoteFile& file, std::shared_ptr<DocumentsSide> documents) {

@@ -8,12 +8,15 @@
 // delete) holds the cloud lock, so no two of them ever interleave. The listing holds none. All changes of
 // the global happen on the UI thread; requests, reads and writes on the background pool.
 
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "app/async/clock.h"
 #include "app/async/mutex.h"
 #include "app/cloud/api.h"
 
@@ -53,6 +56,25 @@ struct Cloud {
     // A listing has succeeded for this organisation.
     bool loaded = false;
     std::shared_ptr<CloudStorage> storage;
+    // The open designs, whose tabs follow a mirror file that takes a new name (the documents list; tests
+    // put their own in its place).
+    std::shared_ptr<DocumentsSide> documents;
+    // A mirror file whose latest changes are not in the cloud: its last upload failed.
+    struct Waiting {
+        std::string name;               // its file name in the mirror folder
+        std::optional<std::string> id;  // the cloud design it updates; none before its first upload
+        std::string sentence;           // why, in plain words, as its notice shows it
+        std::shared_ptr<WindowSide> window;  // the window its notice shows in; none when no window has it
+    };
+    // The designs waiting for an upload, the latest failure last.
+    std::vector<Waiting> waiting;
+    // The refresh that follows a failed upload: its timer (0: none due) and the wait before the next one
+    // (0: the first, `kFirstRetry`).
+    async::TimerId retry = 0;
+    std::chrono::milliseconds next_wait{0};
+
+    // Whether the cloud design `id` has changes here that are not uploaded yet.
+    bool waits(const std::string& id) const;
 
     // Start-up, after the account: installs the global, follows the account and refreshes.
     static void init();
@@ -61,6 +83,18 @@ struct Cloud {
 // Lists the cloud designs, then sends every changed mirror file, one after another. Returns at once;
 // nothing while signed out.
 void refresh();
+
+// After a failed upload the refresh runs again by itself: 30 s later, the wait doubling with each failure
+// up to 10 min, back to 30 s after an upload that reached the service, none after signing out.
+inline constexpr std::chrono::milliseconds kFirstRetry{30'000};
+inline constexpr std::chrono::milliseconds kLongestRetry{600'000};
+// Schedules that refresh unless one is due already.
+void retry_later();
+// An upload reached the service: the next failure waits `kFirstRetry` again; with nothing waiting, the
+// due refresh is dropped.
+void retry_reset();
+// "Try Again": the refresh at once (a due one is dropped; a failure schedules the next).
+void retry_now();
 
 // Opens a cloud design: brings its tab to the front when its mirror file is open, else starts the
 // storage's open. Nothing while signed out (no mirror folder) or without the `Cloud` global.

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -20,6 +22,8 @@
 #include "app/cloud/sha256.h"
 #include "app/disk/disk.h"
 #include "app/disk/paths.h"
+#include "app/documents/closing.h"
+#include "app/documents/save.h"
 #include "app/kit/window_side.h"
 #include "app/program/globals.h"
 
@@ -235,19 +239,81 @@ Result<std::pair<int, std::uint64_t>> open_design(const fs::path& path) {
 
 }  // namespace
 
-Result<Uploaded> upload_blocking(const fs::path& path, const fs::path& folder, std::string_view token,
-                                 const std::vector<RemoteFile>& listing) {
+namespace {
+
+std::string quoted(const std::string& title) { return "\u201c" + title + "\u201d"; }
+
+// `text` ending as a sentence ends.
+std::string as_sentence(std::string text) {
+    if (!text.empty() && std::string_view(".!?\u201d").find(text.back()) == std::string_view::npos) text += '.';
+    return text;
+}
+
+// The file system's words of a failed read, without the path they start with.
+std::string file_words(const std::string& text, const std::string& shown) {
+    if (text.starts_with(shown + ": ")) return text.substr(shown.size() + 2);
+    if (text.starts_with(shown + " ")) return "the file" + text.substr(shown.size());
+    return text;
+}
+
+UploadFailure on_disk(const std::string& title, const std::string& words, std::string detail,
+                      const std::optional<std::string>& id) {
+    return UploadFailure{UploadFailure::Cause::Disk,
+                         "The latest changes to " + quoted(title) + " can't be uploaded: " + as_sentence(words),
+                         std::move(detail), id};
+}
+
+UploadFailure from_fault(const Fault& fault, const std::string& title, const std::optional<std::string>& id) {
+    const std::string changes = "the latest changes to " + quoted(title);
+    if (fault.kind == Fault::Kind::Unreachable) {
+        return UploadFailure{UploadFailure::Cause::Unreachable,
+                             "Olvik Cloud can't be reached, so " + changes +
+                                 " are only on this computer. Olvik will try again.",
+                             fault.text, id};
+    }
+    if (fault.signed_out()) {
+        return UploadFailure{UploadFailure::Cause::SignedOut,
+                             "Your Olvik Cloud session has ended, so " + changes +
+                                 " are only on this computer. Sign in again to upload them.",
+                             fault.text, id};
+    }
+    if (fault.kind == Fault::Kind::Unreadable) {
+        return UploadFailure{UploadFailure::Cause::Refused,
+                             "Olvik Cloud gave an answer Olvik can't read, so " + changes +
+                                 " are only on this computer. Olvik will try again.",
+                             fault.text, id};
+    }
+    return UploadFailure{UploadFailure::Cause::Refused,
+                         "Olvik Cloud didn't take " + changes + ", so they are only on this computer. It said: " +
+                             quoted(fault.text),
+                         fault.status == 0 ? fault.text : "HTTP " + std::to_string(fault.status) + ": " + fault.text,
+                         id};
+}
+
+}  // namespace
+
+UploadResult<Uploaded> upload_blocking(const fs::path& path, const fs::path& folder, std::string_view token,
+                                       const std::vector<RemoteFile>& listing) {
     if (!path.has_filename()) return Uploaded{};
     const std::string name = file::display(path.filename().string());
+    const std::string stem = file::display(path.stem().string());
+    const std::string title = stem.empty() ? name : stem;
+    const std::string shown = file::display(path.string());
     const std::optional<Stamp> stamp = stamp_of(path);
     Index index = Index::load(folder);
     const auto found = index.entries.find(name);
     const std::optional<Entry> entry =
         found == index.entries.end() ? std::nullopt : std::optional<Entry>(found->second);
+    const std::optional<std::string> id = entry ? std::optional(entry->id) : std::nullopt;
     if (entry && stamp && entry->stamp && *stamp == *entry->stamp) return Uploaded{};
 
+    const auto unread = [&](const std::string& text) { return on_disk(title, file_words(text, shown), text, id); };
+    const auto recorded = [&](Result<Uploaded> done) -> UploadResult<Uploaded> {
+        if (!done) return err(on_disk(title, done.error(), done.error(), id));
+        return std::move(*done);
+    };
     auto opened = open_design(path);
-    if (!opened) return err(std::move(opened).error());
+    if (!opened) return err(unread(opened.error()));
     const auto [fd, size] = *opened;
     std::optional<Result<Uploaded>> settled;
     const auto settle = [&](const std::string& sha256) {
@@ -262,66 +328,167 @@ Result<Uploaded> upload_blocking(const fs::path& path, const fs::path& folder, s
     if (size <= kHashedFirst || same_size) {
         ::close(fd);
         auto read = file::read_bounded(path.string(), largest_design + 1);
-        if (!read) return err(std::move(read).error());
+        if (!read) return err(unread(read.error()));
         bytes = std::move(*read);
-        if (!settle(sha256_hex(*bytes))) return std::move(*settled);
+        if (!settle(sha256_hex(*bytes))) return recorded(std::move(*settled));
     } else {
-        streamed.emplace(fd, size, file::display(path.string()), settle);
+        streamed.emplace(fd, size, shown, settle);
     }
     // A request the stream stopped ends as the hash settled it, or with the read's failure.
-    const auto stopped = [&]() -> std::optional<Result<Uploaded>> {
+    const auto stopped = [&]() -> std::optional<UploadResult<Uploaded>> {
         if (!streamed) return std::nullopt;
-        if (streamed->stopped() && settled) return std::move(*settled);
-        if (streamed->failure()) return Result<Uploaded>(err(*streamed->failure()));
+        if (streamed->stopped() && settled) return recorded(std::move(*settled));
+        if (streamed->failure()) return UploadResult<Uploaded>(err(unread(*streamed->failure())));
         return std::nullopt;
     };
-    const auto create_as = [&](std::string_view title) {
-        return streamed ? create(token, title, streamed->source()) : create(token, title, *bytes);
+    const auto create_as = [&](std::string_view as) {
+        return streamed ? create(token, as, streamed->source()) : create(token, as, *bytes);
+    };
+    const auto sent_as = [&](Faulted<RemoteFile> made, Uploaded outcome) -> UploadResult<Uploaded> {
+        if (auto early = stopped()) return std::move(*early);
+        if (!made) return err(from_fault(made.error(), title, id));
+        return recorded(record(index, folder, name, *made, stamp, std::move(outcome)));
     };
 
-    const std::string stem = file::display(path.stem().string());
-    const std::string title = stem.empty() ? name : stem;
-    if (!entry) {
-        auto made = create_as(title);
-        if (auto early = stopped()) return std::move(*early);
-        if (!made) return err(std::move(made).error());
-        return record(index, folder, name, *made, stamp, Uploaded{Uploaded::Kind::Sent, {}});
-    }
+    if (!entry) return sent_as(create_as(title), Uploaded{Uploaded::Kind::Sent, {}});
 
     auto updated = streamed ? update(token, entry->id, entry->revision, streamed->source())
                             : update(token, entry->id, entry->revision, *bytes);
     if (auto early = stopped()) return std::move(*early);
-    if (!updated) return err(std::move(updated).error());
+    if (!updated) return err(from_fault(updated.error(), title, id));
     if (const auto* file = std::get_if<RemoteFile>(&*updated))
-        return record(index, folder, name, *file, stamp, Uploaded{Uploaded::Kind::Sent, {}});
-    if (std::get<Refused>(*updated) == Refused::Gone) {
-        // Deleted elsewhere: made again under its title, silently.
-        auto made = create_as(title);
-        if (auto early = stopped()) return std::move(*early);
-        if (!made) return err(std::move(made).error());
-        return record(index, folder, name, *made, stamp, Uploaded{Uploaded::Kind::Sent, {}});
-    }
+        return recorded(record(index, folder, name, *file, stamp, Uploaded{Uploaded::Kind::Sent, {}}));
+    // Deleted elsewhere: made again under its title, silently.
+    if (std::get<Refused>(*updated) == Refused::Gone) return sent_as(create_as(title), Uploaded{Uploaded::Kind::Sent, {}});
     // Changed elsewhere: that version stays as it is, this one goes up beside it.
     const std::string copy_name = title + " (this computer)";
-    auto made = create_as(copy_name);
-    if (auto early = stopped()) return std::move(*early);
-    if (!made) return err(std::move(made).error());
-    return record(index, folder, name, *made, stamp, Uploaded{Uploaded::Kind::Conflict, copy_name});
+    return sent_as(create_as(copy_name), Uploaded{Uploaded::Kind::Conflict, copy_name});
 }
 
-async::Task<Result<Uploaded>> upload(fs::path path, fs::path folder, Token token,
-                                     std::shared_ptr<async::AsyncMutex> lock) {
+namespace {
+
+// The index entry of `old_name` under `new_name`, saved.
+Result<Entry> move_entry(const fs::path& folder, const std::string& old_name, const std::string& new_name) {
+    Index index = Index::load(folder);
+    auto found = index.entries.find(old_name);
+    if (found == index.entries.end()) return err(std::string("not uploaded yet"));
+    Entry entry = std::move(found->second);
+    index.entries.erase(found);
+    index.entries[new_name] = entry;
+    auto saved = index.save(folder);
+    if (!saved) return err(std::move(saved).error());
+    return entry;
+}
+
+// After a conflict the file mirrors the copy, so it takes the copy's name, with " 2" and on only where
+// that name is taken (the cloud copy renamed to match): the version changed elsewhere, opened later, comes
+// down under its own name. The open tab and the recent list follow. Under the cloud lock; the name the
+// copy has in the end.
+async::Task<std::string> follow_copy(fs::path path, fs::path folder, Token token, std::string copy_name) {
+    const Cloud* cloud = Globals::of_app().get<Cloud>();
+    std::shared_ptr<DocumentsSide> documents = cloud != nullptr ? cloud->documents : nullptr;
+    const std::string to = documents::new_document_path(folder.string(), copy_name);
+    auto moving = documents::move_design_file(std::move(documents), path.string(), to);
+    const std::optional<std::string> failure = co_await std::move(moving);
+    if (failure) {
+        std::fprintf(stderr, "cloud: %s keeps its name: %s\n", file::display(path.string()).c_str(), failure->c_str());
+        co_return copy_name;
+    }
+    const std::string old_name = file::display(path.filename().string());
+    const std::string new_name = file::display(fs::path(to).filename().string());
+    const std::string title = file::display(fs::path(to).stem().string());
+    auto job = async::background([=]() -> Result<design_core::Unit> {
+        auto moved = move_entry(folder, old_name, new_name);
+        if (!moved) return err(std::move(moved).error());
+        if (title == copy_name) return design_core::Unit{};
+        return rename(token->text(), moved->id, title);
+    });
+    const Result<design_core::Unit> done = co_await job;
+    if (!done) std::fprintf(stderr, "cloud: the index does not follow %s: %s\n", new_name.c_str(), done.error().c_str());
+    co_return title;
+}
+
+// The notice of a waiting design, offering the refresh at once.
+void show_waiting(const Cloud::Waiting& waiting) {
+    if (!waiting.window || !waiting.window->alive()) return;
+    waiting.window->notify_with(NoticeKind::Warning, waiting.sentence, NoticeAction{"Try Again", [] { retry_now(); }});
+}
+
+// A failed upload of mirror file `name`: it waits, its notice shows (again after a save, else when the
+// failure is new or its cause changed), and Home shows the sentence.
+void upload_failed(Cloud& cloud, const std::string& name, const UploadFailure& failure,
+                   std::shared_ptr<WindowSide> window, Told told) {
+    auto at = std::find_if(cloud.waiting.begin(), cloud.waiting.end(),
+                           [&](const Cloud::Waiting& w) { return w.name == name; });
+    bool show = told == Told::Save;
+    if (at == cloud.waiting.end()) {
+        show = true;
+        cloud.waiting.push_back({name, failure.id, failure.sentence, std::move(window)});
+    } else {
+        Cloud::Waiting waiting = std::move(*at);
+        cloud.waiting.erase(at);
+        if (waiting.window && (waiting.sentence != failure.sentence || (window && window != waiting.window)))
+            waiting.window->withdraw(waiting.sentence);
+        if (waiting.sentence != failure.sentence) {
+            waiting.sentence = failure.sentence;
+            show = true;
+        }
+        if (window && window != waiting.window) {
+            waiting.window = std::move(window);
+            show = true;
+        }
+        if (failure.id) waiting.id = failure.id;
+        cloud.waiting.push_back(std::move(waiting));
+    }
+    if (show) show_waiting(cloud.waiting.back());
+    cloud.error = failure.sentence;
+}
+
+// A mirror file whose upload ended well: it waits no more and its notice goes.
+void upload_done(Cloud& cloud, const std::string& name) {
+    auto at = std::find_if(cloud.waiting.begin(), cloud.waiting.end(),
+                           [&](const Cloud::Waiting& w) { return w.name == name; });
+    if (at != cloud.waiting.end()) {
+        if (at->window) at->window->withdraw(at->sentence);
+        cloud.waiting.erase(at);
+    }
+    // What still waits keeps its sentence on Home.
+    cloud.error = cloud.waiting.empty() ? std::nullopt : std::optional(cloud.waiting.back().sentence);
+}
+
+}  // namespace
+
+async::Task<UploadResult<Uploaded>> upload(fs::path path, fs::path folder, Token token,
+                                           std::shared_ptr<async::AsyncMutex> lock,
+                                           std::shared_ptr<WindowSide> window, Told told) {
     async::AsyncMutex::Guard guard = co_await lock->lock();
     std::vector<RemoteFile> listing;
     if (const Cloud* cloud = Globals::of_app().get<Cloud>()) listing = cloud->files;
     auto job = async::background([path, folder, token, listing = std::move(listing)] {
         return upload_blocking(path, folder, token->text(), listing);
     });
-    Result<Uploaded> outcome = co_await job;
+    UploadResult<Uploaded> outcome = co_await job;
+    if (outcome && outcome->kind == Uploaded::Kind::Conflict) {
+        auto following = follow_copy(path, folder, token, outcome->copy_name);
+        outcome->copy_name = co_await std::move(following);
+    }
+    const std::string name = file::display(path.filename().string());
+    if (!outcome) {
+        std::fprintf(stderr, "cloud: upload of %s failed: %s\n", file::display(path.string()).c_str(),
+                     outcome.error().detail.c_str());
+    }
     if (Cloud* cloud = Globals::of_app().get_mut<Cloud>()) {
-        cloud->error = outcome ? std::nullopt
-                               : std::optional<std::string>("Some designs aren't uploaded yet: " + outcome.error());
+        if (outcome) {
+            upload_done(*cloud, name);
+        } else {
+            upload_failed(*cloud, name, outcome.error(), std::move(window), told);
+        }
         Globals::of_app().notify<Cloud>();
+        if (!outcome) {
+            retry_later();
+        } else if (outcome->kind != Uploaded::Kind::Unchanged) {
+            retry_reset();
+        }
     }
     co_return outcome;
 }
@@ -329,8 +496,8 @@ async::Task<Result<Uploaded>> upload(fs::path path, fs::path folder, Token token
 namespace {
 
 async::Task<async::Done> after_save(fs::path path, Signed session, std::shared_ptr<WindowSide> window) {
-    auto uploading = upload(std::move(path), session.folder, session.token, session.lock);
-    Result<Uploaded> outcome = co_await std::move(uploading);
+    auto uploading = upload(std::move(path), session.folder, session.token, session.lock, window, Told::Save);
+    UploadResult<Uploaded> outcome = co_await std::move(uploading);
     if (!outcome || outcome->kind == Uploaded::Kind::Unchanged) co_return async::Done{};
     if (outcome->kind == Uploaded::Kind::Conflict && window && window->alive()) {
         window->notify(NoticeKind::Warning, "This design was also changed somewhere else, so your version was saved as \u201c" +
@@ -372,15 +539,9 @@ void renamed(const std::string& old_path, const std::string& new_path) {
 Result<design_core::Unit> rename_blocking(const fs::path& folder, const std::string& old_name,
                                           const std::string& new_name, const std::string& title,
                                           std::string_view token) {
-    Index index = Index::load(folder);
-    auto found = index.entries.find(old_name);
-    if (found == index.entries.end()) return err(std::string("not uploaded yet"));
-    Entry entry = std::move(found->second);
-    index.entries.erase(found);
-    index.entries[new_name] = entry;
-    auto saved = index.save(folder);
-    if (!saved) return err(std::move(saved).error());
-    return rename(token, entry.id, title);
+    auto moved = move_entry(folder, old_name, new_name);
+    if (!moved) return err(std::move(moved).error());
+    return rename(token, moved->id, title);
 }
 
 Result<design_core::Unit> delete_blocking(const RemoteFile& remote, const fs::path& folder,

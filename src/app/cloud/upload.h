@@ -43,16 +43,41 @@ struct Uploaded {
     bool operator==(const Uploaded&) const = default;
 };
 
+// Why an upload failed: a sentence for the person naming the design, in plain words by cause, and the
+// technical `detail` (addresses, the transport's words) for the error stream. `id` is the cloud design
+// the file mirrors, none before its first upload.
+struct UploadFailure {
+    enum class Cause {
+        Unreachable,  // the service could not be reached
+        Refused,      // it answered with a refusal (its message) or with what is no file record
+        SignedOut,    // the session has ended
+        Disk,         // the file could not be read, or the index not written
+    };
+    Cause cause = Cause::Disk;
+    std::string sentence;
+    std::string detail;
+    std::optional<std::string> id;
+};
+template <typename T>
+using UploadResult = design_core::Result<T, UploadFailure>;
+
 // The blocking upload of `path` in `folder`. `listing` is the last listing: a file the index does not know
 // whose content is exactly one listed design that no entry names is taken as that design, not sent again
 // (after a lost "cloud.json" every file would otherwise go up a second time).
-Result<Uploaded> upload_blocking(const std::filesystem::path& path, const std::filesystem::path& folder,
-                                 std::string_view token, const std::vector<RemoteFile>& listing = {});
+UploadResult<Uploaded> upload_blocking(const std::filesystem::path& path, const std::filesystem::path& folder,
+                                       std::string_view token, const std::vector<RemoteFile>& listing = {});
 
-// `upload_blocking` under the cloud lock on the background pool; the outcome is recorded in the `Cloud`
-// global's `error` ("Some designs aren't uploaded yet: {}" on failure, cleared on success).
-async::Task<Result<Uploaded>> upload(std::filesystem::path path, std::filesystem::path folder, Token token,
-                                     std::shared_ptr<async::AsyncMutex> lock);
+// How an upload tells a failure: `Save` after a save of the design (the notice shows again), `Pass` in a
+// refresh (the notice shows when the failure is new or its cause changed).
+enum class Told { Save, Pass };
+
+// `upload_blocking` under the cloud lock on the background pool. A failure goes to the error stream in
+// full; its sentence becomes the `Cloud` global's `error`, the design waits (`Cloud::waiting`) and a
+// warning notice with "Try Again" shows in `window`; a retry follows later (`retry_later`). A success
+// takes the design off the waiting list and withdraws its notice.
+async::Task<UploadResult<Uploaded>> upload(std::filesystem::path path, std::filesystem::path folder, Token token,
+                                           std::shared_ptr<async::AsyncMutex> lock,
+                                           std::shared_ptr<WindowSide> window = nullptr, Told told = Told::Pass);
 
 // After a save: uploads the file when it lies directly in the mirror folder, then lists again; a conflict
 // says in `window` what the copy is called. Returns at once.

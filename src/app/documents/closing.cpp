@@ -29,6 +29,7 @@
 #include "app/async/timer.h"
 #include "app/disk/disk.h"
 #include "app/disk/paths.h"
+#include "app/documents/open.h"
 #include "app/documents/recent.h"
 #include "app/documents/save.h"
 #include "app/kit/window_root.h"
@@ -206,6 +207,17 @@ std::optional<std::string> move_file(const std::string& from, const std::string&
     return std::nullopt;
 }
 
+// The design open on `from` (if any), the recent list: they follow the file to `to`.
+void follow_move(const EditorHandle& editor, const std::string& from, const std::string& to) {
+    if (editor && editor->path && same_document_file(editor->path->string(), from)) {
+        Editor::Update update(*editor);
+        editor->path = to;
+        editor->notify();
+    }
+    Recents::remove(from);
+    Recents::add(to);
+}
+
 async::Task<async::Done> rename_run(EditorHandle editor, std::string title, WindowHandle window) {
     const std::shared_ptr<async::AsyncMutex> lock = editor->save_lock;
     async::AsyncMutex::Lock locking = lock->lock();
@@ -221,13 +233,7 @@ async::Task<async::Done> rename_run(EditorHandle editor, std::string title, Wind
         notify(window, kit::Notice{NoticeKind::Error, "Could not rename: " + *failure});
         co_return async::Done{};
     }
-    {
-        Editor::Update update(*editor);
-        editor->path = to;
-        editor->notify();
-    }
-    Recents::remove(from);
-    Recents::add(to);
+    follow_move(editor, from, to);
     tell_renamed(from, to);
     co_return async::Done{};
 }
@@ -340,6 +346,19 @@ void rename(WindowHandle window, std::uint64_t id, std::string_view typed) {
         return;
     }
     rename_run(doc->editor, title, window).detach();
+}
+
+async::Task<std::optional<std::string>> move_design_file(std::shared_ptr<DocumentsSide> documents, std::string from,
+                                                         std::string to) {
+    const std::optional<DocTab> tab = documents ? documents->open_doc_for(from) : std::nullopt;
+    const EditorHandle editor = tab ? tab->editor : nullptr;
+    async::AsyncMutex::Guard held;
+    if (editor) held = co_await editor->save_lock->lock();
+    auto job = async::background([from, to] { return move_file(from, to); });
+    std::optional<std::string> failure = co_await job;
+    if (failure) co_return failure;
+    follow_move(editor, from, to);
+    co_return std::nullopt;
 }
 
 void reveal(WindowHandle, std::uint64_t id) {

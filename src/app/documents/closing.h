@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -58,6 +59,11 @@ std::string rename_title(std::string_view typed);
 // "{title}.olvik", under the design's save lock, never replacing another file. Failures show as
 // "Could not rename: {}" in `window`.
 void rename(WindowHandle window, std::uint64_t id, std::string_view typed);
+// Gives the design file `from` the path `to` as a rename does, never replacing another file, under the
+// save lock of the design open on it (found through `documents`): its tab and the recent list follow.
+// The save observers are not told: the caller keeps its own records. The failure's text, or none.
+async::Task<std::optional<std::string>> move_design_file(std::shared_ptr<DocumentsSide> documents, std::string from,
+                                                         std::string to);
 // Shows the design's file in the file manager (the FileManager1 service on the session bus; without
 // it, or when it fails, the folder opens with the desktop's handler). Nothing for a design never saved.
 void reveal(WindowHandle window, std::uint64_t id);

@@ -401,6 +401,20 @@ class RootWindow final : public WindowSide {
             if (root) kit::notify(root.data(), notice);
         });
     }
+    void notify_with(NoticeKind kind, std::string text, NoticeAction action) override {
+        if (root_.isNull()) return;
+        QTimer::singleShot(0, root_.data(),
+                           [root = root_, notice = kit::Notice{kind, std::move(text), std::move(action)}] {
+                               if (root) kit::notify(root.data(), notice);
+                           });
+    }
+    // After the notices asked for before it.
+    void withdraw(std::string_view text) override {
+        if (root_.isNull()) return;
+        QTimer::singleShot(0, root_.data(), [root = root_, text = std::string(text)] {
+            if (root) kit::withdraw(root.data(), text);
+        });
+    }
     void prompt(PromptLevel level, std::string message, std::string detail, std::vector<std::string> answers,
                 std::function<void(std::optional<int>)> answered) override {
         kit::prompt(root_.data(), level, std::move(message), std::move(detail), std::move(answers),

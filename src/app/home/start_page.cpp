@@ -393,8 +393,9 @@ class StartPage::Section final : public QWidget {
     // Connects a new row's clicks to the row at its index.
     using Wire = std::function<void(Row*, std::size_t)>;
 
+    // `action`: the label of a button under the status lines (none: no button), shown by `show_action`.
     Section(const QString& id, const QString& title, QString row_name, QString trash_name, QString trash_tip,
-            Wire wire, QWidget* parent = nullptr)
+            Wire wire, const QString& action = {}, QWidget* parent = nullptr)
         : QWidget(parent),
           row_name_(std::move(row_name)),
           trash_name_(std::move(trash_name)),
@@ -412,6 +413,16 @@ class StartPage::Section final : public QWidget {
         }
         status_[0]->setObjectName(id + "-status");
         status_[1]->setObjectName(id + "-error");
+        if (!action.isEmpty()) {
+            action_row_ = new QWidget;
+            auto* row = new QHBoxLayout(action_row_);
+            row->setContentsMargins(kTextInset, 0, kTextInset, 0);
+            action_ = new controls::PushButton(id + "-action", action);
+            row->addWidget(action_, 0, Qt::AlignVCenter);
+            row->addStretch(1);
+            action_row_->hide();
+            column->addWidget(action_row_);
+        }
         list_ = new QWidget;
         list_->setObjectName(id + "-list");
         list_layout_ = new QVBoxLayout(list_);
@@ -430,6 +441,12 @@ class StartPage::Section final : public QWidget {
             status_[i]->set_text(texts[i]);
             status_[i]->setVisible(!texts[i].isEmpty());
         }
+    }
+    void on_action(std::function<void()> run) {
+        if (action_ != nullptr) action_->on_click(std::move(run));
+    }
+    void show_action(bool shown) {
+        if (action_row_ != nullptr) action_row_->setVisible(shown);
     }
     // Shows `texts` as the list's rows: rows already made are given new texts where theirs differ, rows
     // past the new end go, and at least the first `kFirstRows` exist; the others stand as room in the
@@ -484,6 +501,8 @@ class StartPage::Section final : public QWidget {
     QString trash_name_;
     QString trash_tip_;
     TextLine* status_[2];
+    QWidget* action_row_ = nullptr;
+    controls::PushButton* action_ = nullptr;
     QWidget* list_;
     QVBoxLayout* list_layout_;
     QWidget* rest_;
@@ -609,7 +628,9 @@ StartPage::StartPage(std::shared_ptr<DocumentsSide> documents, QWidget* parent)
                 if (i < cloud_files_.size())
                     cloud::delete_design(cloud_files_[i], documents::window_side(kit::root_of(this)));
             });
-        });
+        },
+        "Try Again");
+    cloud_->on_action([] { cloud::retry_now(); });
     recent_ = new Section("start-recent", "Recent", "recent", "delete-recent", "Move to Trash",
                           [this](Row* row, std::size_t i) {
                               row->on_open([this, i] {
@@ -702,11 +723,13 @@ void StartPage::apply_cloud() {
         status = QString::fromUtf8("Loading…");
     }
     cloud_->set_status(status, cloud->error ? kit::outside_text(*cloud->error) : QString());
+    // Designs whose latest changes did not go up: the sentence says why, the button sends them at once.
+    cloud_->show_action(cloud->error.has_value() && !cloud->waiting.empty());
     const auto now = std::chrono::system_clock::now();
     std::vector<RowTexts> texts;
     texts.reserve(cloud->files.size());
     for (const cloud::RemoteFile& file : cloud->files) {
-        texts.push_back({QString::fromStdString(file.name), "Olvik Cloud",
+        texts.push_back({QString::fromStdString(file.name), cloud->waits(file.id) ? "Not uploaded yet" : "Olvik Cloud",
                          QString::fromStdString(cloud_age(file.updated_at, now))});
     }
     cloud_files_ = cloud->files;
@@ -730,8 +753,12 @@ bool StartPage::eventFilter(QObject* watched, QEvent* event) {
 
 void StartPage::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    // The ages have moved on while the page was hidden.
-    if (stale_) refresh();
+    // The ages have moved on while the page was hidden, and the cloud may have too: listed again, and
+    // what waits for an upload is sent.
+    if (stale_) {
+        cloud::refresh();
+        refresh();
+    }
     stale_ = false;
     arm_tick();
 }

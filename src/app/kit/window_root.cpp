@@ -17,6 +17,7 @@
 #include <limits>
 
 #include "app/actions/keymap.h"
+#include "app/controls/push_button.h"
 #include "app/controls/underlay.h"
 #include "app/look/icons.h"
 #include "app/look/theme.h"
@@ -535,6 +536,15 @@ Toast::Toast(WindowRoot& root, Notice notice) : QWidget(root.toast_layer_), root
     text_ = new TextBlock(outside_text(notice_.text), this);
     text_->setObjectName("notice-text");
     close_ = new CloseButton("notice-close", [this] { close_toast(); }, this);
+    if (notice_.action) {
+        auto* button = new controls::PushButton("notice-action", QString::fromStdString(notice_.action->label), this);
+        button->set_compact(true);
+        // Run from a copy: what it does may withdraw this very notice.
+        button->on_click([run = notice_.action->run] {
+            if (run) run();
+        });
+        action_ = button;
+    }
     restart();
 }
 
@@ -556,9 +566,15 @@ void Toast::close_toast() {
     deleteLater();
 }
 
+namespace {
+constexpr int kActionGap = 8;
+}
+
 int Toast::heightForWidth(int width) const {
     const int text_width = width - kToastPadding * 2 - 16 - 8 - 24 - 4;
-    return std::max(text_->heightForWidth(text_width), 24) + kToastPadding * 2 - 4;
+    int text_height = text_->heightForWidth(text_width);
+    if (action_ != nullptr) text_height += kActionGap + action_->sizeHint().height();
+    return std::max(text_height, 24) + kToastPadding * 2 - 4;
 }
 
 QSize Toast::sizeHint() const { return {kToastWidth, heightForWidth(kToastWidth)}; }
@@ -566,7 +582,10 @@ QSize Toast::sizeHint() const { return {kToastWidth, heightForWidth(kToastWidth)
 void Toast::resizeEvent(QResizeEvent*) {
     const int left = kToastPadding + 16 + 8;
     const int text_width = width() - left - 24 - 4 - kToastPadding;
-    text_->setGeometry(left, kToastPadding, text_width, text_->heightForWidth(text_width));
+    const int text_height = text_->heightForWidth(text_width);
+    text_->setGeometry(left, kToastPadding, text_width, text_height);
+    if (action_ != nullptr)
+        action_->setGeometry(QRect(QPoint(left, kToastPadding + text_height + kActionGap), action_->sizeHint()));
     close_->move(width() - kToastPadding - 24 + 4, kToastPadding - 6);
 }
 
@@ -664,6 +683,14 @@ void notify(WindowRoot* root, Notice notice) {
     }
     toast->show();
     root->place_toasts();
+}
+
+void withdraw(WindowRoot* root, std::string_view text) {
+    if (root == nullptr) return;
+    std::vector<QPointer<Toast>> showing = root->toasts_;
+    for (const QPointer<Toast>& toast : showing) {
+        if (toast && toast->notice().text == text) toast->close_toast();
+    }
 }
 
 // ---- WindowRoot ----

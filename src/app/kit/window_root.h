@@ -18,6 +18,7 @@ class QTextLayout;
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -89,7 +90,13 @@ bool close_top_dialog(WindowRoot& root);
 struct Notice {
     NoticeKind kind = NoticeKind::Plain;
     std::string text;
-    bool operator==(const Notice&) const = default;
+    // A button beside the text; none: the notice only closes.
+    std::optional<NoticeAction> action = std::nullopt;
+    // Notices with the same kind, text and action label are the same notice.
+    bool operator==(const Notice& other) const {
+        const auto label = [](const Notice& n) { return n.action ? std::optional(n.action->label) : std::nullopt; };
+        return kind == other.kind && text == other.text && label(*this) == label(other);
+    }
 };
 
 // Shows a toast on `root`: plain and success ones leave after `kNoticeLife` (held while the pointer is
@@ -98,6 +105,8 @@ struct Notice {
 inline constexpr std::chrono::milliseconds kNoticeLife{4000};
 inline constexpr int kMaxNotices = 5;
 void notify(WindowRoot* root, Notice notice);
+// Closes the notices of `root` that show `text`.
+void withdraw(WindowRoot* root, std::string_view text);
 
 class WindowRoot : public QWidget {
     Q_OBJECT
@@ -128,6 +137,7 @@ class WindowRoot : public QWidget {
   private:
     friend DialogHandle open_dialog(WindowRoot&, DialogOptions, QWidget*);
     friend void notify(WindowRoot*, Notice);
+    friend void withdraw(WindowRoot*, std::string_view);
     friend class DialogPanel;
     friend class Toast;
 
@@ -224,6 +234,7 @@ class Toast final : public QWidget {
     Notice notice_;
     TextBlock* text_;
     QWidget* close_;
+    QWidget* action_ = nullptr;  // the action's button, under the text
     async::TimerId timer_ = 0;
     bool hovered_ = false;
 };

@@ -21,6 +21,12 @@ class WindowRoot;
 namespace olvik {
 
 enum class NoticeKind { Plain, Success, Warning, Error };
+// The one thing a notice may offer besides closing it ("Try Again"): its label and what it does. The
+// notice stays after the action runs; whoever shows it withdraws it once its cause has ended.
+struct NoticeAction {
+    std::string label;
+    std::function<void()> run;
+};
 // `Destructive`: a warning whose last answer deletes something; that button takes the danger colour.
 enum class PromptLevel { Info, Warning, Critical, Destructive };
 
@@ -31,6 +37,13 @@ public:
     // False once the window has closed; later work for it is dropped.
     virtual bool alive() const = 0;
     virtual void notify(NoticeKind kind, std::string text) = 0;
+    // A notice offering `action`; a window that shows no actions shows the text alone.
+    virtual void notify_with(NoticeKind kind, std::string text, NoticeAction action) {
+        (void)action;
+        notify(kind, std::move(text));
+    }
+    // Takes back the notices showing `text` (their cause has ended); nothing when none shows.
+    virtual void withdraw(std::string_view text) { (void)text; }
     // Shows the platform prompt; `answered` gets the index of the chosen answer once, or nothing when
     // the prompt went away without one.
     virtual void prompt(PromptLevel level, std::string message, std::string detail, std::vector<std::string> answers,

@@ -12,6 +12,8 @@ std::string CatalogRuntime::runtime(const std::set<std::string>& shaders) const 
     return ::shaders::web::runtime(shaders);
 }
 
+std::string CatalogRuntime::fallbacks(std::string_view html) const { return ::shaders::web::fallbacks(html); }
+
 std::vector<std::string> CatalogRuntime::components() const {
     std::vector<std::string> names;
     for (const ::shaders::Shader& shader : ::shaders::catalog().shaders) names.push_back(shader.component);

@@ -11,6 +11,7 @@ class CatalogRuntime final : public design_core::html::ShaderRuntime {
   public:
     std::set<std::string> used(std::string_view html) const override;
     std::string runtime(const std::set<std::string>& shaders) const override;
+    std::string fallbacks(std::string_view html) const override;
     std::vector<std::string> components() const override;
     std::optional<design_core::html::ShaderComponent> component_for(
         const std::vector<std::pair<std::string, std::string>>& attributes) const override;

@@ -29,6 +29,9 @@ class ShaderRuntime {
     virtual std::set<std::string> used(std::string_view html) const = 0;
     // The script block drawing those shaders; empty for no shader.
     virtual std::string runtime(const std::set<std::string>& shaders) const = 0;
+    // The style block showing each shader fill of the HTML text in its first colour until its canvas is
+    // mounted; empty for none. Kept apart from the fills' own styles: reading a page skips it.
+    virtual std::string fallbacks(std::string_view /*html*/) const { return {}; }
     // The React component names of the catalog, in catalog order.
     virtual std::vector<std::string> components() const { return {}; }
     // The component an element with these attributes stands for; nothing for an element that is no

@@ -474,6 +474,7 @@ std::string page_html(const Document& doc, std::string_view font_family, std::st
     if (!doc.theme().tokens.empty()) out.append("<style>\n").append(doc.theme().to_css()).append("\n</style>\n");
     out.append("</head>\n").append(body_open).append(body);
     const ShaderRuntime& shaders = shader_runtime();
+    out.append(shaders.fallbacks(body));
     out.append(shaders.runtime(shaders.used(body)));
     out.append("</body>\n</html>\n");
     return out;

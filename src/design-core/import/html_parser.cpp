@@ -288,8 +288,9 @@ void HtmlParser::style(const Tag& tag) {
         tailwind_styles.emplace_back(content);
         return;
     }
-    // The stored form's own base style block is not read back as a sheet.
-    if (tag.attr("data-base")) return;
+    // The stored form's own base style block is not read back as a sheet, nor are the shader fills'
+    // stand-in colours (they are no style of the fills).
+    if (tag.attr("data-base") || tag.attr("data-shader-fallbacks")) return;
     if (!type.empty() && type != "text/css") return;
     sources.push_back({SheetSource::Style{optional_text(tag.attr("media")), std::string(content)}});
 }

@@ -2,9 +2,11 @@
 """A stand-in for the Olvik Cloud service, for the account's and the mirror's tests. Python's standard
 library only; it shares no code with the program.
 
-fake_cloud.py --port-file F [--log F] [--max-seconds N] [--max-requests N]
+fake_cloud.py --port-file F [--log F] [--max-seconds N] [--max-requests N] [--port P] [--state F]
 
-Listens on 127.0.0.1 on a port of its own, written to the port file once it listens. A request whose body
+Listens on 127.0.0.1 on a port of its own (or on P), written to the port file once it listens. With
+--state, the live tokens and the files are read from F at start when it exists and written to it when the
+service ends (its time is up, or SIGTERM): stopped and started again, it holds what it held. A request whose body
 ends before its Content-Length is dropped unanswered and unlogged. Every other request is logged as one
 JSON line: method, path, the bearer as a token id (the first 12 hex digits of its SHA-256,
 never the token), the content type and the body's SHA-256.
@@ -322,24 +324,55 @@ class Server(ThreadingHTTPServer):
         pass
 
 
+def load_state(state, path):
+    try:
+        with open(path, encoding="utf-8") as source:
+            kept = json.load(source)
+    except FileNotFoundError:
+        return
+    state.tokens = kept["tokens"]
+    state.next_id = kept["next_id"]
+    state.files = {file_id: dict(f, content=base64.b64decode(f["content"])) for file_id, f in kept["files"]}
+
+
+def save_state(state, path):
+    files = [[file_id, dict(f, content=base64.b64encode(f["content"]).decode("ascii"))]
+             for file_id, f in state.files.items()]
+    with open(path + ".part", "w", encoding="utf-8") as out:
+        json.dump({"tokens": state.tokens, "next_id": state.next_id, "files": files}, out)
+    import os
+    os.replace(path + ".part", path)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--port-file", required=True)
     parser.add_argument("--log")
     parser.add_argument("--max-seconds", type=float, default=120)
     parser.add_argument("--max-requests", type=int, default=10000)
+    parser.add_argument("--port", type=int, default=0)
+    parser.add_argument("--state")
     args = parser.parse_args()
-    server = Server(("127.0.0.1", 0), Handler)
+    stopping = threading.Event()
+    import signal
+    signal.signal(signal.SIGTERM, lambda *_: stopping.set())
+    server = Server(("127.0.0.1", args.port), Handler)
     server.state = State(args.log)
+    if args.state:
+        load_state(server.state, args.state)
     with open(args.port_file + ".part", "w") as out:
         out.write(str(server.server_address[1]))
     import os
     os.replace(args.port_file + ".part", args.port_file)
     threading.Thread(target=server.serve_forever, daemon=True).start()
     end = time.monotonic() + args.max_seconds
-    while time.monotonic() < end and server.state.requests < args.max_requests:
+    while time.monotonic() < end and server.state.requests < args.max_requests and not stopping.is_set():
         time.sleep(0.05)
     server.shutdown()
+    server.server_close()
+    if args.state:
+        with server.state.lock:
+            save_state(server.state, args.state)
 
 
 main()

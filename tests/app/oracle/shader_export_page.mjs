@@ -107,7 +107,39 @@ try {
     console.log(`${id}: mean ${f.mean.toFixed(2)}, blocks within 5: ${(f.within5 * 100).toFixed(1)} %, block max ${f.max.toFixed(1)}`);
     check(f.mean <= 3 && f.max <= 40, `${id}: the page's fill is close to shader-driver's frame`);
   }
+  // Mounted, the first-colour stand-in lets go: the canvas alone draws the fill.
+  const behind = await tab.evaluate(() => getComputedStyle(document.querySelector('#mesh')).backgroundColor);
+  check(behind === 'rgba(0, 0, 0, 0)', `mounted, the mesh fill has no stand-in colour behind its canvas (${behind})`);
   await context.close();
+
+  // The CDN refused (offline, or a content policy): nothing mounts, and each coloured fill shows its first
+  // colour in its box instead of nothing.
+  const offline = await browser.newContext({ deviceScaleFactor: 1, viewport: { width: 900, height: 400 } });
+  await offline.route('**/*', (route) => (route.request().url() === 'http://olvik.test/export.html'
+    ? route.fulfill({ contentType: 'text/html', body: html }) : route.abort()));
+  const bare = await offline.newPage();
+  await bare.goto('http://olvik.test/export.html');
+  await bare.waitForTimeout(500);
+  const centre = async (id) => {
+    const shot = await bare.locator(`#${id}`).screenshot({ type: 'png' });
+    return bare.evaluate(async (b64) => {
+      const img = new Image();
+      img.src = `data:image/png;base64,${b64}`;
+      await img.decode();
+      const c = new OffscreenCanvas(img.naturalWidth, img.naturalHeight);
+      const g = c.getContext('2d');
+      g.drawImage(img, 0, 0);
+      return Array.from(g.getImageData(c.width >> 1, c.height >> 1, 1, 1).data);
+    }, shot.toString('base64'));
+  };
+  const canvases = await bare.evaluate(() => document.querySelectorAll('[data-shader] canvas').length);
+  check(canvases === 0, `with the CDN refused nothing is mounted (${canvases} canvases)`);
+  const red = await centre('mesh');
+  check(red[0] === 255 && red[1] === 0 && red[2] === 0 && red[3] === 255,
+    `with the CDN refused the mesh fill shows its first colour #ff0000 (${red})`);
+  const grey = await centre('unknown');
+  check(grey[0] === 0x88 && grey[1] === 0x88 && grey[2] === 0x88, `a fill's own background stays its own (${grey})`);
+  await offline.close();
 } finally {
   await browser.close();
   fs.rmSync(dir, { recursive: true, force: true });

@@ -54,7 +54,7 @@ int api(const Arguments& a) {
     const std::string& what = a[1];
     if (what == "list" && a.size() == 2) {
         auto files = cloud::list(token);
-        if (!files) return failed(files.error());
+        if (!files) return failed(files.error().text);
         nlohmann::ordered_json out = nlohmann::ordered_json::array();
         for (const auto& file : *files) out.push_back(record_json(file));
         return print(out);
@@ -70,7 +70,7 @@ int api(const Arguments& a) {
         if (!bytes) return failed(bytes.error());
         if (what == "create") {
             auto made = cloud::create(token, a[2], *bytes);
-            return made ? print(record_json(*made)) : failed(made.error());
+            return made ? print(record_json(*made)) : failed(made.error().text);
         }
         std::int32_t revision = 0;
         try {
@@ -79,7 +79,7 @@ int api(const Arguments& a) {
             return usage();
         }
         auto updated = cloud::update(token, a[2], revision, *bytes);
-        if (!updated) return failed(updated.error());
+        if (!updated) return failed(updated.error().text);
         if (const auto* file = std::get_if<cloud::RemoteFile>(&*updated)) return print(record_json(*file));
         std::printf("%s\n", std::get<cloud::Refused>(*updated) == cloud::Refused::Gone ? "gone" : "stale");
         return 0;

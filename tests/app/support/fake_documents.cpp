@@ -16,6 +16,16 @@ class FakeWindow final : public WindowSide {
     void notify(NoticeKind kind, std::string text) override {
         if (auto list = list_.lock()) list->notices.push_back({number_, kind, std::move(text)});
     }
+    void notify_with(NoticeKind kind, std::string text, NoticeAction action) override {
+        if (auto list = list_.lock())
+            list->notices.push_back({number_, kind, std::move(text), std::move(action.label), std::move(action.run)});
+    }
+    void withdraw(std::string_view text) override {
+        auto list = list_.lock();
+        if (!list) return;
+        for (FakeDocuments::Notice& notice : list->notices)
+            if (notice.window == number_ && notice.text == text) notice.withdrawn = true;
+    }
     void prompt(PromptLevel, std::string message, std::string, std::vector<std::string>,
                 std::function<void(std::optional<int>)> answered) override {
         auto list = list_.lock();
@@ -37,6 +47,13 @@ class FakeWindow final : public WindowSide {
 
 std::shared_ptr<WindowSide> FakeDocuments::window(int number) {
     return std::make_shared<FakeWindow>(weak_from_this(), number);
+}
+
+std::vector<const FakeDocuments::Notice*> FakeDocuments::showing() const {
+    std::vector<const Notice*> out;
+    for (const Notice& notice : notices)
+        if (!notice.withdrawn) out.push_back(&notice);
+    return out;
 }
 
 int FakeDocuments::open_window() {

@@ -28,6 +28,9 @@ class FakeDocuments : public DocumentsSide, public std::enable_shared_from_this<
         int window = 0;  // 0: no window had it
         NoticeKind kind = NoticeKind::Plain;
         std::string text;
+        std::string action;         // the action's label; empty: none
+        std::function<void()> act;  // what the action does
+        bool withdrawn = false;     // taken back by whoever showed it
     };
     // One unlock dialog the opener asked for.
     struct Unlock {
@@ -43,6 +46,8 @@ class FakeDocuments : public DocumentsSide, public std::enable_shared_from_this<
     std::uint64_t next_id = 0;
     bool windows_can_open = true;
     std::vector<Notice> notices;
+    // The notices showing: neither withdrawn nor closed.
+    std::vector<const Notice*> showing() const;
     std::vector<std::string> log;  // "new d1", "activate d1", "unlock “Card.olvik”"
     std::vector<Unlock> unlocks;
     // Called with each new unlock dialog; the test submits keys or cancels there or later.

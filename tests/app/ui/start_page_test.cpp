@@ -258,6 +258,11 @@ TEST_F(StartPageTest, TextsThroughTheCloudListingsStates) {
     failed_after_listing.loaded = true;
     failed_after_listing.files = {remote("c1", "Poster")};
     failed_after_listing.error = "offline";
+    const std::string sentence = "Olvik Cloud can't be reached, so the latest changes to \u201cPoster\u201d are only on this "
+                                 "computer. Olvik will try again.";
+    cloud::Cloud waiting = failed_after_listing;
+    waiting.error = sentence;
+    waiting.waiting = {{"Poster.olvik", "c1", sentence, nullptr}};
     const std::string age = start::cloud_age("2024-02-29T12:00:00Z", std::chrono::system_clock::now());
     const std::vector<Case> cases = {
         {"signed out", std::nullopt, {}},
@@ -269,6 +274,9 @@ TEST_F(StartPageTest, TextsThroughTheCloudListingsStates) {
          empty,
          {"Olvik Cloud", "Designs you save are kept here, sealed with your key."}},
         {"files held before a listing", held, {"Olvik Cloud", "Loading\u2026", "Poster", "Olvik Cloud", age}},
+        {"a design waits for its upload",
+         waiting,
+         {"Olvik Cloud", sentence, "Try Again", "Poster", "Not uploaded yet", age}},
         {"a later listing failed",
          failed_after_listing,
          {"Olvik Cloud", "offline", "Poster", "Olvik Cloud", age}},
@@ -288,6 +296,26 @@ TEST_F(StartPageTest, TextsThroughTheCloudListingsStates) {
     testing::sign_out_quietly();
     ready();
     EXPECT_EQ(texts(), join({kTop, kNoRecents}));
+}
+
+// "Try Again" on Home runs the refresh at once: the retry that was due is dropped.
+TEST_F(StartPageTest, TryAgainRefreshesAtOnce) {
+    auto clock = std::make_shared<async::FakeClock>();
+    async::install_clock(clock);
+    cloud::Cloud waiting;
+    waiting.loaded = true;
+    waiting.files = {remote("c1", "Poster")};
+    waiting.error = "Olvik Cloud can't be reached.";
+    waiting.waiting = {{"Poster.olvik", "c1", *waiting.error, nullptr}};
+    waiting.retry = clock->after(std::chrono::minutes(1), qApp, [] {});
+    const async::TimerId due = waiting.retry;
+    sign_in(waiting);
+    open_page();
+    ASSERT_TRUE(find("start-cloud-action")->isVisible());
+    click(find("start-cloud-action"));
+    settle();
+    EXPECT_FALSE(clock->pending(due));
+    async::install_clock(nullptr);
 }
 
 TEST_F(StartPageTest, RecentRowsTitlesFoldersAndAges) {

@@ -361,6 +361,31 @@ TEST_F(WindowRootTest, SevenShowTheNewestFiveAndARepeatRestarts) {
     EXPECT_TRUE(root().notices().empty());
 }
 
+// One action beside the text: pressing it leaves the notice up; the one who showed it takes it back.
+TEST_F(WindowRootTest, ANoticeOffersOneActionAndLeavesWhenWithdrawn) {
+    int ran = 0;
+    kit::notify(&root(), {NoticeKind::Warning, "Not uploaded", NoticeAction{"Try Again", [&ran] { ++ran; }}});
+    kit::notify(&root(), {NoticeKind::Warning, "Other"});
+    settle();
+    ASSERT_EQ(root().toasts().size(), 2u);
+    kit::Toast* offering = root().toasts()[0];
+    auto* action = offering->findChild<controls::PushButton*>("notice-action");
+    ASSERT_NE(action, nullptr);
+    EXPECT_EQ(action->label(), "Try Again");
+    EXPECT_TRUE(offering->rect().contains(action->geometry())) << "whole inside its notice";
+    EXPECT_GE(action->geometry().top(), offering->findChild<QWidget*>("notice-text")->geometry().bottom())
+        << "under the text";
+    EXPECT_EQ(root().toasts()[1]->findChild<QWidget*>("notice-action"), nullptr);
+    click(action);
+    settle();
+    EXPECT_EQ(ran, 1);
+    advance(10min);
+    EXPECT_EQ(root().notices().size(), 2u) << "pressed or not, a warning stays";
+    kit::withdraw(&root(), "Not uploaded");
+    settle();
+    EXPECT_EQ(root().notices(), (std::vector<Notice>{{NoticeKind::Warning, "Other"}}));
+}
+
 TEST_F(WindowRootTest, OutsideTextIsPlainAndCut) {
     const std::string img = "<img src=file:///etc/passwd><b>bold</b>";
     kit::notify(&root(), {NoticeKind::Error, img});

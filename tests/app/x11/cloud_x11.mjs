@@ -176,7 +176,10 @@ try {
   assert.equal(refused.if_match, '"2"');
   const copy = await until('the copy', () => after(mark, (r) => r.method === 'POST' && r.path === '/files'), patience);
   assert.equal(copy.query, 'name=Poster%20%28this%20computer%29');
-  assert.equal(copy.body_sha256, sha256(readFileSync(local)));
+  // The local file takes the copy's name, so that the cloud's own "Poster" can come down as "Poster".
+  const mine = join(mirror, 'Poster (this computer).olvik');
+  await until('the file renamed after the copy', () => existsSync(mine) && !existsSync(local), patience);
+  assert.equal(copy.body_sha256, sha256(readFileSync(mine)));
   const differing = (a, b) => {
     try {
       return Number.parseFloat(execFileSync('compare', ['-metric', 'AE', a, b, 'null:'], { encoding: 'utf8', stdio: 'pipe' }));
@@ -195,11 +198,14 @@ try {
   assert.equal(byId['f-poster'].content, 'changed elsewhere');
   assert.equal(byId['f-poster'].revision, 3);
   assert.equal(state.files.length, 3);
-  // The local file now mirrors the copy, which holds its bytes.
-  const entry = JSON.parse(readFileSync(join(mirror, 'cloud.json'), 'utf8'))['Poster.olvik'];
+  // The local file now mirrors the copy, which holds its bytes, and its tab reads the copy's name.
+  const index = JSON.parse(readFileSync(join(mirror, 'cloud.json'), 'utf8'));
+  assert.equal(index['Poster.olvik'], undefined);
+  const entry = index['Poster (this computer).olvik'];
   assert.equal(byId[entry.id].name, 'Poster (this computer)');
-  assert.equal(byId[entry.id].sha256, sha256(readFileSync(local)));
+  assert.equal(byId[entry.id].sha256, sha256(readFileSync(mine)));
   assert.equal(entry.revision, 1);
+  await expectName(window, 'Poster (this computer)');
 
   key('ctrl+Tab');
   await expectName(window, 'Olvik');
@@ -208,7 +214,7 @@ try {
 
   // 4. The tab closed; the copy's trash and "Delete".
   key('ctrl+Tab');
-  await expectName(window, 'Poster');
+  await expectName(window, 'Poster (this computer)');
   key('ctrl+w');
   await expectName(window, 'Olvik');
   await settled('no open documents', async () => (await call('list_documents')).documents.length === 0);
@@ -227,7 +233,7 @@ try {
   key('space');
   const removal = await until('the delete', () => after(mark, (r) => r.method === 'DELETE'), patience);
   assert.equal(removal.path, `/files/${copyId}`);
-  await until('the mirror file removed', () => !existsSync(local), patience);
+  await until('the mirror file removed', () => !existsSync(mine), patience);
   await until('two cloud rows again', () => extentsNow('cloud-1') && extentsNow('cloud-2') === null, patience);
   shoot('home-after-delete');
 
