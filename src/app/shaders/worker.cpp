@@ -47,6 +47,27 @@ Registry& registry() {
     return *r;
 }
 
+// The process's exit, whichever way it comes (a test program's `main` returning among others): the GPU
+// libraries' own exit handlers terminate the shared display and free every context on it, so a thread
+// still rendering or letting go of its renderer then would free the same memory again. The workers end
+// first; one stuck in a render ends the process here, without those handlers.
+constexpr std::chrono::seconds kExitLimit{10};
+
+void end_workers_at_exit() {
+    if (end_workers(kExitLimit)) return;
+    std::fprintf(stderr, "shader threads still running at exit\n");
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(EXIT_FAILURE);
+}
+
+// Registered once a worker has made its renderer: exit handlers run newest first, so this one runs
+// before those the GPU libraries registered while the renderer was made.
+void end_workers_before_gpu_exit() {
+    static std::once_flag once;
+    std::call_once(once, [] { std::atexit(end_workers_at_exit); });
+}
+
 std::uint64_t sample_key(const images::ShaderJob::Sample& sample) {
     design_core::SipHasher13 h;
     h.write_u64(sample.processor ? 1 : 0);
@@ -211,7 +232,10 @@ design_core::Result<bool, std::string> start_worker(images::ShaderWorkerArgs arg
         std::thread thread([args = std::move(args), make = std::move(make)]() mutable {
             // Named once the renderer is made: the threads a software renderer starts for itself take the
             // name of the thread that starts them, and only this one is the document's "shaders" thread.
-            work(std::move(args), make, [] { pthread_setname_np(pthread_self(), "shaders"); });
+            work(std::move(args), make, [] {
+                pthread_setname_np(pthread_self(), "shaders");
+                end_workers_before_gpu_exit();
+            });
             // Everything of the thread is gone before the exit hears of its end.
             args = {};
             make = {};
