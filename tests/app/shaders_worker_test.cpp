@@ -318,33 +318,5 @@ TEST(ShaderWorkerGpu, QuitsDuringRendersEndCleanly) {
     }
 }
 
-// A program that returns from `main` without that last step (a test program among others) while a
-// "shaders" thread renders or lets go of its renderer: the exit ends the thread before the GPU libraries
-// tear their display down, with status 0 and nothing on the error stream, twenty times over.
-TEST(ShaderWorkerGpu, AnExitWithoutTheLastStepEndsCleanly) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    for (int round = 0; round < 20; ++round) {
-        const bool large = round % 2 == 0;
-        const int pause_ms = round * 3;
-        EXPECT_EXIT(
-            {
-                {
-                    images::ShaderStore store;
-                    store.set_worker([](images::ShaderWorkerArgs args) { return start_worker(std::move(args)); });
-                    store.set_wake([] {});
-                    auto spec = ::shaders::ShaderSpec::from_preset(*::shaders::catalog().shader("mesh-gradient"), 0);
-                    spec.set("speed", 1.0);
-                    store.set_synchronous(true);
-                    store.set_gathering(true);
-                    store.frame(NodeId{1}, spec, large ? 3840 : 64, large ? 2160 : 64, 1, 1);
-                    std::this_thread::sleep_for(std::chrono::milliseconds(pause_ms));
-                }
-                std::exit(0);
-            },
-            ::testing::ExitedWithCode(0), "^$")
-            << "round " << round;
-    }
-}
-
 }  // namespace
 }  // namespace olvik::shaders

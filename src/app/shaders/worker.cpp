@@ -48,9 +48,9 @@ Registry& registry() {
 }
 
 // The process's exit, whichever way it comes (a test program's `main` returning among others): the GPU
-// libraries' own exit handlers terminate the shared display and free every context on it, so a thread
-// still rendering or letting go of its renderer then would free the same memory again. The workers end
-// first; one stuck in a render ends the process here, without those handlers.
+// and compiler libraries free their state as the process ends, so a thread still making its renderer,
+// rendering or letting go of it then would use or free the same memory again. The workers end first; one
+// stuck in a render ends the process here, without those handlers.
 constexpr std::chrono::seconds kExitLimit{10};
 
 void end_workers_at_exit() {
@@ -61,9 +61,13 @@ void end_workers_at_exit() {
     std::_Exit(EXIT_FAILURE);
 }
 
-// Registered once a worker has made its renderer: exit handlers run newest first, so this one runs
-// before those the GPU libraries registered while the renderer was made.
-void end_workers_before_gpu_exit() {
+// Registered before the first worker starts, and again once one has made its renderer: exit handlers run
+// newest first, so the second runs before those the GPU libraries registered while the renderer was made.
+void end_workers_at_exit_before_start() {
+    static std::once_flag once;
+    std::call_once(once, [] { std::atexit(end_workers_at_exit); });
+}
+void end_workers_at_exit_before_gpu() {
     static std::once_flag once;
     std::call_once(once, [] { std::atexit(end_workers_at_exit); });
 }
@@ -221,6 +225,7 @@ void work(images::ShaderWorkerArgs args, const MakeRenderer& make, const std::fu
 }
 
 design_core::Result<bool, std::string> start_worker(images::ShaderWorkerArgs args, MakeRenderer make) {
+    end_workers_at_exit_before_start();
     Registry& r = registry();
     {
         std::lock_guard lock(r.mutex);
@@ -234,11 +239,12 @@ design_core::Result<bool, std::string> start_worker(images::ShaderWorkerArgs arg
             // name of the thread that starts them, and only this one is the document's "shaders" thread.
             work(std::move(args), make, [] {
                 pthread_setname_np(pthread_self(), "shaders");
-                end_workers_before_gpu_exit();
+                end_workers_at_exit_before_gpu();
             });
             // Everything of the thread is gone before the exit hears of its end.
             args = {};
             make = {};
+            ::shaders::gpu::release_thread();
             Registry& r = registry();
             std::lock_guard lock(r.mutex);
             --r.running;
