@@ -47,10 +47,11 @@ Registry& registry() {
     return *r;
 }
 
-// The process's exit, whichever way it comes (a test program's `main` returning among others): the GPU
-// and compiler libraries free their state as the process ends, so a thread still making its renderer,
-// rendering or letting go of it then would use or free the same memory again. The workers end first; one
-// stuck in a render ends the process here, without those handlers.
+// The process's exit, whichever way it comes: the GPU and compiler libraries free their state as the
+// process ends, so a thread still making its renderer, rendering or letting go of it then would use or
+// free the same memory again. A program ends its workers before it exits (`end_workers_before_exit`; the
+// test programs once their tests have run); these handlers are the last resort for an exit that comes
+// elsewhere. The workers end first; one stuck in a render ends the process here, without those handlers.
 constexpr std::chrono::seconds kExitLimit{10};
 
 void end_workers_at_exit() {
@@ -62,7 +63,8 @@ void end_workers_at_exit() {
 }
 
 // Registered before the first worker starts, and again once one has made its renderer: exit handlers run
-// newest first, so the second runs before those the GPU libraries registered while the renderer was made.
+// newest first, so the second runs before those the GPU libraries registered while the renderer was made
+// (not before those of statics first reached later, in a render: hence the ending before the exit).
 void end_workers_at_exit_before_start() {
     static std::once_flag once;
     std::call_once(once, [] { std::atexit(end_workers_at_exit); });
