@@ -11,6 +11,7 @@
 #include <set>
 #include <thread>
 
+#include "app/canvas/frame/pictures.h"
 #include "app/kit/grab.h"
 #include "canvas_fixture.h"
 
@@ -94,6 +95,7 @@ TEST_F(CanvasShadersTest, ALongAnimationKeepsFramesAndMemoryBounded) {
     std::set<std::uint64_t> seen;
     long warm = 0;
     long later = 0;
+    long kept = 0;
     int landed = 0;
     // The canvas keeps tiles of earlier frames up to its own budget (256 MiB), and the process's size
     // swings by some 20 MiB from paint to paint as tile pictures are freed and made again. The peak size
@@ -111,11 +113,15 @@ TEST_F(CanvasShadersTest, ALongAnimationKeepsFramesAndMemoryBounded) {
             long& peak = paint < 950 ? warm : later;
             peak = std::max(peak, resident_kib());
         }
+        if (paint == 949) kept = long(view->pictures().bytes() / 1024);
     }
+    // On a loaded machine fewer frames land, and the kept tiles may still be filling towards their budget:
+    // what they grew by is the canvas's own.
+    const long kept_growth = std::max(0L, long(view->pictures().bytes() / 1024) - kept);
     EXPECT_GT(landed, 6);  // the fills moved on
     EXPECT_LE(store().frame_count(), 3u);
     // Replaced frames were retired and let go: the process grew by less than a few tiles' worth.
-    EXPECT_LT(later - warm, 16 * 1024);
+    EXPECT_LT(later - warm - kept_growth, 16 * 1024) << "the kept tiles grew by " << kept_growth << " KiB";
 }
 
 }  // namespace
