@@ -343,8 +343,9 @@ TEST_F(Net, AWorkerSkipsAJobWhoseTaskHasGone) {
     for (auto& holder : holders) holder.join();
     ASSERT_TRUE(run_until([&] { return finished == 4; }));
     run_until([] { return false; }, 100ms);
-    for (const auto& request : peer.log()["requests"]) EXPECT_EQ(request["path"], "/echo?busy");
-    EXPECT_EQ(peer.log()["requests"].size(), 4u);
+    const auto log = peer.log();
+    for (const auto& request : log["requests"]) EXPECT_EQ(request["path"], "/echo?busy");
+    EXPECT_EQ(log["requests"].size(), 4u);
 }
 
 std::vector<std::string> http_worker_threads() {

@@ -318,5 +318,17 @@ TEST(ShaderWorkerGpu, QuitsDuringRendersEndCleanly) {
     }
 }
 
+// A store dropped while its "shaders" thread is still making its renderer: the test ends with the thread
+// inside the GPU libraries' set-up, and the test program's end waits for it before the exit frees those
+// libraries' state. The soak entry runs this as the only test of a process, twenty times: each exit clean.
+TEST(ShaderWorkerGpu, AStoreDroppedDuringTheRenderersSetUpEndsWithTheProgram) {
+    images::ShaderStore store;
+    store.set_worker([](images::ShaderWorkerArgs args) { return start_worker(std::move(args)); });
+    store.set_wake([] {});
+    auto spec = ::shaders::ShaderSpec::from_preset(*::shaders::catalog().shader("mesh-gradient"), 0);
+    store.frame(NodeId{1}, spec, 64, 64, 1, 1);
+    EXPECT_GE(running_workers(), 1u);
+}
+
 }  // namespace
 }  // namespace olvik::shaders

@@ -26,7 +26,8 @@ class CloseHook final : public QObject {
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched != window_ || event->type() != QEvent::Close) return false;
-        const std::optional<WindowHandle> handle = handle_of(window_.data());
+        // A close event comes to a whole window: the watched object is still the window root then.
+        const std::optional<WindowHandle> handle = handle_of(static_cast<kit::WindowRoot*>(watched));
         if (!handle || request_window_close(*handle)) {
             event->accept();
             return false;
@@ -36,7 +37,9 @@ class CloseHook final : public QObject {
     }
 
   private:
-    QPointer<kit::WindowRoot> window_;
+    // Held as a plain object: events reach the filter while the window is being destroyed, when it is no
+    // longer a window root, and a pointer of that type would name what is not there.
+    QPointer<QObject> window_;
 };
 
 }  // namespace

@@ -732,6 +732,8 @@ WindowRoot::WindowRoot(QWidget* parent) : QWidget(parent) {
 }
 
 WindowRoot::~WindowRoot() {
+    // The focus follows the hiding of the window after this, when it is no longer a window root.
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
     // Toasts and dialogs go with the root without calling back into it.
     for (const auto& toast : toasts_) {
         if (toast) toast->root_ = nullptr;

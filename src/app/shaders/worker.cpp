@@ -47,6 +47,33 @@ Registry& registry() {
     return *r;
 }
 
+// The process's exit, whichever way it comes: the GPU and compiler libraries free their state as the
+// process ends, so a thread still making its renderer, rendering or letting go of it then would use or
+// free the same memory again. A program ends its workers before it exits (`end_workers_before_exit`; the
+// test programs once their tests have run); these handlers are the last resort for an exit that comes
+// elsewhere. The workers end first; one stuck in a render ends the process here, without those handlers.
+constexpr std::chrono::seconds kExitLimit{10};
+
+void end_workers_at_exit() {
+    if (end_workers(kExitLimit)) return;
+    std::fprintf(stderr, "shader threads still running at exit\n");
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(EXIT_FAILURE);
+}
+
+// Registered before the first worker starts, and again once one has made its renderer: exit handlers run
+// newest first, so the second runs before those the GPU libraries registered while the renderer was made
+// (not before those of statics first reached later, in a render: hence the ending before the exit).
+void end_workers_at_exit_before_start() {
+    static std::once_flag once;
+    std::call_once(once, [] { std::atexit(end_workers_at_exit); });
+}
+void end_workers_at_exit_before_gpu() {
+    static std::once_flag once;
+    std::call_once(once, [] { std::atexit(end_workers_at_exit); });
+}
+
 std::uint64_t sample_key(const images::ShaderJob::Sample& sample) {
     design_core::SipHasher13 h;
     h.write_u64(sample.processor ? 1 : 0);
@@ -200,6 +227,7 @@ void work(images::ShaderWorkerArgs args, const MakeRenderer& make, const std::fu
 }
 
 design_core::Result<bool, std::string> start_worker(images::ShaderWorkerArgs args, MakeRenderer make) {
+    end_workers_at_exit_before_start();
     Registry& r = registry();
     {
         std::lock_guard lock(r.mutex);
@@ -211,10 +239,14 @@ design_core::Result<bool, std::string> start_worker(images::ShaderWorkerArgs arg
         std::thread thread([args = std::move(args), make = std::move(make)]() mutable {
             // Named once the renderer is made: the threads a software renderer starts for itself take the
             // name of the thread that starts them, and only this one is the document's "shaders" thread.
-            work(std::move(args), make, [] { pthread_setname_np(pthread_self(), "shaders"); });
+            work(std::move(args), make, [] {
+                pthread_setname_np(pthread_self(), "shaders");
+                end_workers_at_exit_before_gpu();
+            });
             // Everything of the thread is gone before the exit hears of its end.
             args = {};
             make = {};
+            ::shaders::gpu::release_thread();
             Registry& r = registry();
             std::lock_guard lock(r.mutex);
             --r.running;

@@ -135,6 +135,8 @@ void write_float(std::vector<std::uint8_t>& bytes, std::uint32_t offset, float v
 
 }  // namespace
 
+void release_thread() { eglReleaseThread(); }
+
 std::vector<ImageData> mip_chain(const ImageData& image, bool mipmapped) {
     std::vector<ImageData> levels = {image};
     while (mipmapped && (levels.back().width >= 2 || levels.back().height >= 2)) {

@@ -62,6 +62,10 @@ struct Counters {
 std::vector<ImageData> mip_chain(const ImageData& image, bool mipmapped);
 // The package's noise texture, decoded.
 const ImageData& noise_image();
+// Lets go of the calling thread's GPU state (its current context among others), for a thread about to
+// end: the EGL libraries otherwise free it while the thread ends, which may be while the process exits
+// and frees the same state.
+void release_thread();
 
 // Where a renderer takes each shader's fragment source from; the embedded sources unless a test says.
 using FragmentSources = std::function<std::optional<std::string_view>(std::string_view id)>;

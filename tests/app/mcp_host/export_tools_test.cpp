@@ -149,8 +149,9 @@ TEST_F(FontTools, ListFontsFiltersFamiliesAndGenerics) {
 TEST_F(FontTools, AHiddenSystemFaceIsTheSystemFont) {
     use_fonts({}, {});
     Answer answer = mcp_host::list_fonts(*editor, json{{"query", "system"}});
-    for (const json& g : data_of(answer)["generic_families"]) EXPECT_EQ(g["renders_as"], "the system font");
-    EXPECT_EQ(data_of(answer)["generic_families"].size(), 5u);
+    const json data = data_of(answer);
+    for (const json& g : data["generic_families"]) EXPECT_EQ(g["renders_as"], "the system font");
+    EXPECT_EQ(data["generic_families"].size(), 5u);
     const std::string list[] = {"No Such Family", "serif"};
     use_fonts({"Noto Serif"}, {{"serif", "Noto Serif"}});
     EXPECT_EQ(mcp_tools::rendered_family(*editor, list), "Noto Serif");

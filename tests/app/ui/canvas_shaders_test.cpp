@@ -5,11 +5,13 @@
 
 #include <QImage>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <set>
 #include <thread>
 
+#include "app/canvas/frame/pictures.h"
 #include "app/kit/grab.h"
 #include "canvas_fixture.h"
 
@@ -92,9 +94,13 @@ TEST_F(CanvasShadersTest, ALongAnimationKeepsFramesAndMemoryBounded) {
     open(Camera{0, 0, 0.8f});
     std::set<std::uint64_t> seen;
     long warm = 0;
+    long later = 0;
+    long kept = 0;
     int landed = 0;
-    // The canvas keeps tiles of earlier frames up to its own budget (256 MiB); the memory is read once that
-    // has filled (the first frames take a while: the shader is compiled), then 200 animated paints later.
+    // The canvas keeps tiles of earlier frames up to its own budget (256 MiB), and the process's size
+    // swings by some 20 MiB from paint to paint as tile pictures are freed and made again. The peak size
+    // of the 150 paints after the first 800 (by then the shader is compiled and the tiles have filled) is
+    // set against the peak of the 150 after them: a leaked frame per landing would add some 30 MiB.
     for (int paint = 0; paint < 1100; ++paint) {
         view->update();
         frame();
@@ -103,12 +109,19 @@ TEST_F(CanvasShadersTest, ALongAnimationKeepsFramesAndMemoryBounded) {
             for (NodeId id : editor->document.descendants(root))
                 if (images::SharedImage image = store().cached(id); image && seen.insert(image->id).second) ++landed;
         EXPECT_LE(store().frame_bytes(), images::ShaderStore::frame_budget);
-        if (paint == 900) warm = resident_kib();
+        if (paint >= 800) {
+            long& peak = paint < 950 ? warm : later;
+            peak = std::max(peak, resident_kib());
+        }
+        if (paint == 949) kept = long(view->pictures().bytes() / 1024);
     }
+    // On a loaded machine fewer frames land, and the kept tiles may still be filling towards their budget:
+    // what they grew by is the canvas's own.
+    const long kept_growth = std::max(0L, long(view->pictures().bytes() / 1024) - kept);
     EXPECT_GT(landed, 6);  // the fills moved on
     EXPECT_LE(store().frame_count(), 3u);
     // Replaced frames were retired and let go: the process grew by less than a few tiles' worth.
-    EXPECT_LT(resident_kib() - warm, 16 * 1024);
+    EXPECT_LT(later - warm - kept_growth, 16 * 1024) << "the kept tiles grew by " << kept_growth << " KiB";
 }
 
 }  // namespace
