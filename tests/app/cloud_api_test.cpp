@@ -270,7 +270,10 @@ TEST_F(CloudApi, AHostileAnswerIsAFailureWithWhereItStands) {
 
     // Through the request, as the synchronisation makes it on the background executor.
     fault("/files", {{"status", 200}, {"body", cases[0].body}});
-    EXPECT_EQ(list(kToken).error().rfind("number overflow parsing '1e400' at line 1 column ", 0), 0u);
+    const auto listed = list(kToken);
+    ASSERT_FALSE(listed.ok());
+    EXPECT_EQ(listed.error().kind, Fault::Kind::Unreadable);
+    EXPECT_EQ(listed.error().text.rfind("number overflow parsing '1e400' at line 1 column ", 0), 0u) << listed.error().text;
 }
 
 // An id is one path segment, whatever it holds: "../auth/logout" never reaches the logout.
