@@ -157,7 +157,7 @@ void Painter::paint_box(NodeId id, const LayoutBox& laid_out, float opacity, Box
                     }
                 }
                 Ring ring{fill_radii, fill_rect, {0, 0, 0, 0}, px()};
-                paint_triangles(ring.fill(arc_segments(*box.elliptical_radii, zoom)), colour, opacity);
+                paint_triangles(ring.fill(arc_segments(*box.elliptical_radii, px())), colour, opacity);
             } else {
                 Quad quad;
                 quad.bounds = to_window(shown_colour);
