@@ -286,17 +286,13 @@ std::pair<Rect, std::array<float, 4>> Painter::shown(const LayoutBox& box, Rect 
 }
 
 Rect Painter::snapped(Rect r) const {
-    if (!(zoom > 0) || !std::isfinite(zoom)) return r;
     // A snapshot folds its pixel scale into the zoom: its boxes snap to whole CSS pixels of the document,
-    // as a browser snaps them in its layout's pixels before its device scale. The canvas snaps them to
-    // whole pixels of the window.
-    const Point o = snapshot ? Point{0, 0} : to_window(Point{0, 0});
-    const double unit = snapshot ? 1.0 : double(zoom);
-    auto snap = [&](double document, double window_origin) {
-        return (std::floor(window_origin + document * unit + 0.5) - window_origin) / unit;
-    };
-    const double x0 = snap(r.x, o.x), y0 = snap(r.y, o.y);
-    const double x1 = snap(double(r.x) + r.w, o.x), y1 = snap(double(r.y) + r.h, o.y);
+    // as a browser snaps them in its layout's pixels before its device scale. The canvas, whose kept
+    // tiles must agree with a direct paint at any camera offset, paints them where the layout put them.
+    if (!snapshot) return r;
+    auto snap = [](double document) { return std::floor(document + 0.5); };
+    const double x0 = snap(r.x), y0 = snap(r.y);
+    const double x1 = snap(double(r.x) + r.w), y1 = snap(double(r.y) + r.h);
     if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1)) return r;
     return Rect{float(x0), float(y0), float(std::max(x1 - x0, 0.0)), float(std::max(y1 - y0, 0.0))};
 }
