@@ -113,7 +113,7 @@ public:
     float px() const { return zoom * device_scale; }
     // A painted box's rectangle (document units) with its edges on whole CSS pixels in a snapshot, as
     // browsers snap boxes: the left and top edges rounded, the right and bottom edges rounded on their own.
-    // Unchanged on the canvas.
+    // On the canvas, whole pixels of the zoom on the document's grid when the zoom is whole.
     Rect snapped(Rect r) const;
     // The window rectangle the box's clip masks it by, snapped; none without a clip. In the render of a
     // transformed effect node, the clip it and its descendants inherit from above it is left to the
