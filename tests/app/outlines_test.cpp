@@ -127,3 +127,38 @@ TEST(OutlineCoverage, AKeptShapeUnderAMaskThatCutsItIsTheToolkits) {
 }
 
 }  // namespace
+
+// A border whose only side is the bottom, at fractions of a pixel: where a side of width 0 lets the padding
+// edge lie on the outer edge, nothing is painted; the bottom side covers its rows.
+TEST(OutlineCoverage, ASideOfWidthZeroPaintsNothing) {
+    olvik::testing::qt_application();
+    for (float scale : {1.0f, 2.0f, 0.328f}) {
+        for (float x : {10.0f, 13.552f, 20.5f}) {
+            for (float radius : {0.0f, 3.0f}) {
+                QImage target(int(80 * scale) + 2, int(40 * scale) + 2, QImage::Format_ARGB32_Premultiplied);
+                target.fill(Qt::transparent);
+                Quad quad;
+                quad.bounds = Rect{x, 5.25f, 26.2f, 23.0f};
+                quad.radii = {0, 0, radius, radius};
+                quad.border_widths = {0, 0, 2, 0};
+                quad.border_color = Hsla{0, 1, 0.5f, 1};
+                {
+                    SceneCache cache;
+                    QPainterScene scene(target, scale, &cache);
+                    scene.quad(quad);
+                }
+                // Above the bottom side (and its rounded corners) every pixel stays clear.
+                const int clear_rows = int((5.25f + 23.0f - 2 - radius) * scale) - 1;
+                for (int y = 0; y < clear_rows; ++y) {
+                    for (int px = 0; px < target.width(); ++px) {
+                        ASSERT_EQ(qAlpha(target.pixel(px, y)), 0)
+                            << "scale " << scale << ", x " << x << ", radius " << radius << " at " << px << "," << y;
+                    }
+                }
+                // The bottom side is painted.
+                const int row = int((5.25f + 23.0f - 1) * scale);
+                EXPECT_GT(qAlpha(target.pixel(int((x + 13) * scale), row)), 0) << scale << " " << x;
+            }
+        }
+    }
+}

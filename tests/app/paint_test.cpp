@@ -293,8 +293,11 @@ TEST(BorderRings, CornersSplitByTheSideWidths) {
     std::vector<Point> side = even.side_path(0, Insets{}, 4);
     EXPECT_NEAR(side.front().x, 10 - 10 * std::cos(std::numbers::pi / 4), 1e-4);
     EXPECT_NEAR(side.front().y, 10 - 10 * std::sin(std::numbers::pi / 4), 1e-4);
-    EXPECT_EQ(arc_segments(even.radii, 1), 5);
-    EXPECT_EQ(arc_segments(even.radii, 10), 32);
+    // Chords within a tenth of a device pixel: ⌈π/4 · √(10 r)⌉ for r device pixels, at most 64.
+    EXPECT_EQ(arc_segments(even.radii, 1), 8);
+    EXPECT_EQ(arc_segments(even.radii, 10), 25);
+    EXPECT_EQ(arc_segments({4, 4, 4, 4, 4, 4, 4, 4}, 1), 5);
+    EXPECT_EQ(arc_segments(even.radii, 100), 64);
     EXPECT_EQ(arc_segments({0, 0, 0, 0, 0, 0, 0, 0}, 1), 1);
     EXPECT_EQ(even.band(0, Insets{}, Insets{4, 4, 4, 4}, 4).size(), 9u * 2 * 3);
 }

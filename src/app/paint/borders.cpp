@@ -252,12 +252,14 @@ std::vector<Point> Ring::dashes(int k, int n) const {
     return triangles;
 }
 
-int arc_segments(const std::array<float, 8>& radii, float zoom) {
+int arc_segments(const std::array<float, 8>& radii, float px) {
+    // A chord over a quarter of angle t strays r·t²/8 from its arc: within a tenth of a device pixel of
+    // the largest radius, as rounded boxes are cut.
     float largest = 0;
     for (float r : radii) largest = std::max(largest, r);
-    double n = std::ceil(double(largest) * zoom * 0.5);
+    double n = std::ceil(M_PI_4 * std::sqrt(double(largest) * px / 0.1));
     if (!(n >= 1)) return 1;
-    return static_cast<int>(std::min(n, 32.0));
+    return static_cast<int>(std::min(n, 64.0));
 }
 
 std::vector<Piece> ring_pieces(const Ring& ring, const std::array<BorderStyle, 4>& styles,
@@ -373,7 +375,7 @@ bool quad_can_draw(const std::array<float, 4>& widths, const std::array<BorderSt
 
 void Painter::paint_ring(const Ring& ring, const std::array<BorderStyle, 4>& styles, const std::array<Color, 4>& colors,
                          const std::array<float, 4>& radii, float opacity) {
-    int n = arc_segments(ring.radii, zoom);
+    int n = arc_segments(ring.radii, px());
     std::vector<Piece> pieces = ring_pieces(ring, styles, colors, n);
     for (std::size_t i = 0; i < pieces.size(); ++i) {
         const Piece& piece = pieces[i];

@@ -65,8 +65,9 @@ struct DashedSidePiece {
 };
 using Piece = std::variant<TrianglesPiece, DotPiece, DashedSidePiece>;
 
-// Arc segments per corner: about one per two window units of the largest radius, 1 to 32.
-int arc_segments(const std::array<float, 8>& radii, float zoom);
+// Arc segments per corner: as many as keep each chord within a tenth of a device pixel of the largest
+// radius at `px` device pixels per unit, 1 to 64.
+int arc_segments(const std::array<float, 8>& radii, float px);
 
 // The pieces of a ring in painting order.
 std::vector<Piece> ring_pieces(const Ring& ring, const std::array<design_core::BorderStyle, 4>& styles,

@@ -64,20 +64,24 @@ std::array<float, 4> scaled(std::array<float, 4> radii, float zoom) {
 
 }  // namespace
 
-void Painter::paint_box(NodeId id, const LayoutBox& box, float opacity, BoxPart part) {
-    // The node's computed paint and its box in the window, under any rounded clip.
+void Painter::paint_box(NodeId id, const LayoutBox& laid_out, float opacity, BoxPart part) {
+    // The node's computed paint and its box in the window, under any rounded clip. Backgrounds, shadows
+    // and the border are painted around the snapped border box; text and pictures where the
+    // layout put them.
     const design_core::Computed* computed = computed_of(id);
     const design_core::Node* node = node_of(id);
     if (computed == nullptr || node == nullptr) return;
+    const LayoutBox box = painted_box(laid_out);
     const design_core::BoxPaint& paint = computed->paint;
     Rect border_rect = to_window(box.rect);
     auto [shown_border, radii] = shown(box, box.rect, box.radii);
     (void)shown_border;
-    const bool content = part != BoxPart::Background && (box.text || box.marker || node->kind() != design_core::NodeKind::Frame);
+    const bool content = part != BoxPart::Background &&
+                         (laid_out.text || laid_out.marker || node->kind() != design_core::NodeKind::Frame);
     if (part == BoxPart::Content) {
         if (content) {
-            with_layer(scene, to_window(with_text(box.rect, box)),
-                       [&] { paint_content(id, box, radii, paint.color, paint.object_fit, opacity); });
+            with_layer(scene, to_window(with_text(laid_out.rect, laid_out)),
+                       [&] { paint_content(id, laid_out, radii, paint.color, paint.object_fit, opacity); });
         }
         return;
     }
@@ -134,7 +138,7 @@ void Painter::paint_box(NodeId id, const LayoutBox& box, float opacity, BoxPart 
         bounds = unite(bounds, Rect{box.rect.x + shadow.x - grow, box.rect.y + shadow.y - grow, box.rect.w + 2 * grow,
                                     box.rect.h + 2 * grow});
     }
-    Rect layer_bounds = to_window(with_text(bounds, box));
+    Rect layer_bounds = to_window(with_text(bounds, laid_out));
 
     // Outer shadows and the background colour.
     auto shadows_and_colour = [&] {
@@ -153,7 +157,7 @@ void Painter::paint_box(NodeId id, const LayoutBox& box, float opacity, BoxPart 
                     }
                 }
                 Ring ring{fill_radii, fill_rect, {0, 0, 0, 0}, px()};
-                paint_triangles(ring.fill(arc_segments(*box.elliptical_radii, zoom)), colour, opacity);
+                paint_triangles(ring.fill(arc_segments(*box.elliptical_radii, px())), colour, opacity);
             } else {
                 Quad quad;
                 quad.bounds = to_window(shown_colour);
@@ -188,7 +192,7 @@ void Painter::paint_box(NodeId id, const LayoutBox& box, float opacity, BoxPart 
             }
         }
         paint_shader(id, box, radii, opacity);
-        if (content) paint_content(id, box, radii, paint.color, paint.object_fit, opacity);
+        if (content) paint_content(id, laid_out, radii, paint.color, paint.object_fit, opacity);
     };
     // One layer when nothing needs its own; else one each for the layers, the inset shadows and the rest.
     if (layer_count == 0 && !inset_shadow) {
@@ -210,10 +214,11 @@ void Painter::paint_box(NodeId id, const LayoutBox& box, float opacity, BoxPart 
     with_layer(scene, layer_bounds, border_shader_content);
 }
 
-void Painter::paint_outline(NodeId id, const LayoutBox& box, float opacity) {
-    // The node's outline, when it has a width.
+void Painter::paint_outline(NodeId id, const LayoutBox& laid_out, float opacity) {
+    // The node's outline, when it has a width, around the snapped border box.
     const design_core::Computed* computed = layout.computed(id);
     if (computed == nullptr || !computed->paint.effects || !computed->paint.effects->outline) return;
+    const LayoutBox box = painted_box(laid_out);
     const design_core::Outline& outline = *computed->paint.effects->outline;
     if (!(outline.width > 0)) return;
     // The outer edge, the offset and width out from the border box.

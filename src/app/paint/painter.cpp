@@ -77,8 +77,7 @@ Painter::EffectOutcome Painter::paint_effect_image(NodeId id, const LayoutBox& b
             bounds.h = h;
         }
     }
-    std::optional<Rect> mask;
-    if (box.clip) mask = to_window(*box.clip);
+    std::optional<Rect> mask = clip_mask(box);
     with_mask(scene, mask, [&] { with_layer(scene, bounds, [&] { scene.image(bounds, {}, held->image, std::nullopt); }); });
     return EffectOutcome::Shown;
 }
@@ -124,8 +123,7 @@ void Painter::paint_listed(NodeId id, float inherited_opacity, std::optional<Nod
 
     // Direct painting.
     float opacity = is_root ? inherited_opacity : inherited_opacity * computed->paint.opacity;
-    std::optional<Rect> mask;
-    if (box->clip) mask = to_window(*box->clip);
+    std::optional<Rect> mask = clip_mask(*box);
     Point saved_offset = offset;
     float saved_zoom = zoom;
     Rect saved_viewport = viewport;
@@ -223,8 +221,7 @@ void Painter::paint_flow(NodeId id, NodeId parent, const design_core::Computed* 
     if (node == nullptr || node->hidden || computed->paint.display_none) return;
     if (box->bounds.w * px() < 0.5f && box->bounds.h * px() < 0.5f) return;
     // (A block of the normal flow has no opacity of its own: below 1 it would form a stacking context.)
-    std::optional<Rect> mask;
-    if (box->clip) mask = to_window(*box->clip);
+    std::optional<Rect> mask = clip_mask(*box);
     const bool visible = computed->paint.visible;
     const BoxPart part = phase == FlowPhase::Backgrounds ? BoxPart::Background : BoxPart::Content;
     current_ = Current{id, node, computed};
@@ -286,6 +283,44 @@ std::pair<Rect, std::array<float, 4>> Painter::shown(const LayoutBox& box, Rect 
         for (float& r : result) r *= f;
     }
     return {cut, result};
+}
+
+Rect Painter::snapped(Rect r) const {
+    // A snapshot folds its pixel scale into the zoom: its boxes snap to whole CSS pixels of the document,
+    // as a browser snaps them in its layout's pixels before its device scale. The canvas snaps them on
+    // the document's grid at a whole zoom, so that its kept tiles agree with a direct paint at any camera
+    // offset; at other zooms it paints them where the layout put them.
+    const double unit = snapshot ? 1.0 : double(zoom);
+    if (!snapshot && unit != std::floor(unit)) return r;
+    auto snap = [&](double document) { return std::floor(document * unit + 0.5) / unit; };
+    const double x0 = snap(r.x), y0 = snap(r.y);
+    const double x1 = snap(double(r.x) + r.w), y1 = snap(double(r.y) + r.h);
+    if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1)) return r;
+    return Rect{float(x0), float(y0), float(std::max(x1 - x0, 0.0)), float(std::max(y1 - y0, 0.0))};
+}
+
+std::optional<Rect> Painter::clip_mask(const LayoutBox& box) const {
+    if (!box.clip) return std::nullopt;
+    if (effect_root) {
+        const LayoutBox* root = layout.get(*effect_root);
+        if (root != nullptr && root->transform && root->clip == box.clip) return std::nullopt;
+    }
+    return to_window(snapped(*box.clip));
+}
+
+LayoutBox Painter::painted_box(const LayoutBox& box) const {
+    LayoutBox painted;
+    painted.rect = snapped(box.rect);
+    painted.padding = box.padding;
+    painted.border = box.border;
+    painted.margin = box.margin;
+    painted.radii = box.radii;
+    painted.bounds = box.bounds;
+    painted.elliptical_radii = box.elliptical_radii;
+    painted.clip = box.clip;
+    painted.round_clip = box.round_clip;
+    painted.transform = box.transform;
+    return painted;
 }
 
 bool clips_to_text(const design_core::Declarations& declarations) {

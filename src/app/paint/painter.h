@@ -111,6 +111,17 @@ public:
         return Rect{p.x, p.y, r.w * zoom, r.h * zoom};
     }
     float px() const { return zoom * device_scale; }
+    // A painted box's rectangle (document units) with its edges on whole CSS pixels in a snapshot, as
+    // browsers snap boxes: the left and top edges rounded, the right and bottom edges rounded on their own.
+    // On the canvas, whole pixels of the zoom on the document's grid when the zoom is whole.
+    Rect snapped(Rect r) const;
+    // The window rectangle the box's clip masks it by, snapped; none without a clip. In the render of a
+    // transformed effect node, the clip it and its descendants inherit from above it is left to the
+    // image's painting, which clips after the transform.
+    std::optional<Rect> clip_mask(const LayoutBox& box) const;
+    // The box with its border box snapped, without its text and marker: what its backgrounds, shadows,
+    // border and outline are painted around.
+    LayoutBox painted_box(const LayoutBox& box) const;
 
 private:
     // The node `paint_node` is painting, with its node and computed style: its box painting asks for them

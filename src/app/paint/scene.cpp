@@ -5,6 +5,7 @@
 #include <QPainterPath>
 #include <QPen>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 
@@ -424,11 +425,18 @@ void QPainterScene::quad(const Quad& quad) {
         Point{std::max(0.0f, radii[1] - w[1]), std::max(0.0f, radii[1] - w[0])},
         Point{std::max(0.0f, radii[2] - w[1]), std::max(0.0f, radii[2] - w[2])},
         Point{std::max(0.0f, radii[3] - w[3]), std::max(0.0f, radii[3] - w[2])}};
+    // The padding edge is walked the other way round under the nonzero rule: where a side of width 0 lets
+    // it lie on the outer edge at a fraction of a pixel, the two edges' coverage cancels instead of adding
+    // up to a painted column (as it does under the even-odd rule).
     Outline& ring = state_->outline;
     ring.clear();
-    ring.rule = Qt::OddEvenFill;
+    ring.rule = Qt::WindingFill;
     add_rounded_rect(ring, r, circular(radii), state_->device_scale);
-    if (hollow) add_rounded_rect(ring, inner, corners, state_->device_scale);
+    if (hollow) {
+        const std::size_t from = ring.points.size();
+        add_rounded_rect(ring, inner, corners, state_->device_scale);
+        std::reverse(ring.points.begin() + std::ptrdiff_t(from), ring.points.end());
+    }
     state_->filler.fill(ring, color, state_->device_mask, path, &shape);
 }
 

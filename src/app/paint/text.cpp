@@ -227,8 +227,7 @@ void Painter::paint_glyphs(NodeId id, const LayoutBox& box) {
     if (!box.text || !box.text->layout) return;
     const design_core::TextBox& text = *box.text;
     std::optional<TextFill> fill = text_fill(id, box);
-    std::optional<Rect> mask;
-    if (box.clip) mask = to_window(*box.clip);
+    std::optional<Rect> mask = clip_mask(box);
     const design_core::Computed* computed = layout.computed(id);
     std::optional<Rect> padding;
     if (computed != nullptr && computed->paint.clips) padding = to_window(box.padding_box());

@@ -1,13 +1,13 @@
 // The painter against headless Chromium. Every page of the corpus (tests/app/paint-corpus/<feature>/*.html,
 // stored-form HTML with cells marked data-cell) is laid out and rendered offscreen by the painter, and
 // screenshotted by Chromium (chromium_paint_shots.mjs), cell by cell at device scales 1 and 2; each pair is
-// compared with compare::diff under the feature's tolerance. Dotted and dashed borders are compared by the
-// ink each side carries. Text pages are laid out with the program's own shaper, whose glyphs the painter
-// draws; a text cell whose ink lies best over Chromium's a few device pixels away is reported as a layout
-// difference (counted when more than half a CSS pixel) and its painting compared there. With
-// OLVIK_PAINT_ORACLE_KEEP=DIR, both pictures and the overlay of every cell over tolerance are kept there;
-// OLVIK_PAINT_ORACLE_ONLY=FEATURE checks one feature's pages; OLVIK_PAINT_ORACLE_CELLS=1 prints every
-// compared cell's figures. Prints the cells over tolerance, each feature's cell whose pixels differ most, the
+// compared with compare::diff under the feature's tolerance. Dotted and dashed borders are compared by the ink each
+// side carries. Text pages are laid out with the program's own shaper, whose glyphs the painter draws; a text cell
+// whose ink lies best over Chromium's a few device pixels away is reported as a layout difference (counted when
+// more than half a CSS pixel) and its painting compared there. With OLVIK_PAINT_ORACLE_KEEP=DIR, both pictures and
+// the overlay of every cell over tolerance are kept there; OLVIK_PAINT_ORACLE_ONLY=FEATURE checks one feature's
+// pages; OLVIK_PAINT_ORACLE_CELLS=1 prints every compared cell's figures. A folder named on the command line is
+// read in place of the corpus. Prints the cells over tolerance, each feature's cell whose pixels differ most, the
 // page's cell whose pixels differ most of all and "N cells, M over tolerance"; fails when M > 0.
 #include <QGuiApplication>
 #include <QEventLoop>
@@ -62,6 +62,8 @@ const std::map<std::string, Tolerance>& tolerances() {
         {"effects", {0.1f, 0.01, 0.01, false}},
         {"blends", {0.1f, 0.01, 0.005, false}},
         {"text", {0.1f, 0.01, 0.01, false}},
+        // Generated cards and sections: every feature at once, text included.
+        {"cards", {0.1f, 0.01, 0.01, false}},
     };
     return table;
 }
@@ -155,7 +157,8 @@ int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QGuiApplication app(argc, argv);
     olvik::images::install_svg_font_config(&olvik::text::svg_fonts);
-    const fs::path corpus = OLVIK_PAINT_CORPUS;
+    // A folder of pages named on the command line (the generated cards) in place of the corpus.
+    const fs::path corpus = argc > 1 ? fs::path(argv[1]) : fs::path(OLVIK_PAINT_CORPUS);
     std::vector<Shot> shots;
     json input = {{"family", olvik::testing::kPaintFamily}, {"pages", json::array()}};
     fs::path out = fs::temp_directory_path() / ("olvik-paint-oracle-" + std::to_string(getpid()));
@@ -181,8 +184,8 @@ int main(int argc, char** argv) {
         std::ifstream in(file, std::ios::binary);
         std::stringstream html;
         html << in.rdbuf();
-        auto page = feature == "text" ? olvik::testing::lay_out_page_with_fonts(html.str())
-                                      : olvik::testing::lay_out_page(html.str());
+        auto page = feature == "text" || feature == "cards" ? olvik::testing::lay_out_page_with_fonts(html.str())
+                                                            : olvik::testing::lay_out_page(html.str());
         if (!page.ok()) {
             std::fprintf(stderr, "%s: %s\n", file.c_str(), page.error().c_str());
             return 1;
@@ -243,7 +246,7 @@ int main(int argc, char** argv) {
     // fails too, so that the list only shrinks.
     std::set<std::string> known;
     {
-        std::ifstream list(fs::path(OLVIK_PAINT_CORPUS) / "known-differences.txt");
+        std::ifstream list(corpus / "known-differences.txt");
         for (std::string line; std::getline(list, line);) {
             if (!line.empty() && line.front() != '#') known.insert(line);
         }

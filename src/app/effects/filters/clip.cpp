@@ -29,7 +29,7 @@ std::vector<Point> flattened_oval(Point c, float rx, float ry) {
     return points;
 }
 
-// ---- Area coverage of a closed polygon (nonzero winding, one contour without self-crossings) ----
+// ---- Area coverage of closed contours ----
 // Each edge adds its signed area to the cells it crosses and the rest of its height to the cell after
 // them; a running sum along each row is then the covered share of every pixel.
 class AreaAccumulator {
@@ -54,13 +54,17 @@ public:
         }
     }
 
-    std::vector<float> coverage() const {
+    // The running sum is the winding number inside the shape and a share of it on an edge: nonzero keeps
+    // any winding, even-odd the odd ones.
+    std::vector<float> coverage(FillRule rule = FillRule::NonZero) const {
         std::vector<float> out(std::size_t(width_) * height_);
         for (std::uint32_t y = 0; y < height_; ++y) {
             double sum = 0;
             for (std::uint32_t x = 0; x < width_; ++x) {
                 sum += cells_[std::size_t(y) * (width_ + 2) + x];
-                out[std::size_t(y) * width_ + x] = float(std::min(std::abs(sum), 1.0));
+                const double a = std::abs(sum);
+                const double kept = rule == FillRule::EvenOdd ? std::abs(a - 2 * std::floor(a / 2 + 0.5)) : std::min(a, 1.0);
+                out[std::size_t(y) * width_ + x] = float(kept);
             }
         }
         return out;
@@ -126,11 +130,19 @@ ClipShape::ClipShape(const design_core::ClipPath& clip, design_core::Rect b) {
         ry_ = s->ry ? resolve(*s->ry, b.h) : std::min(centre_.y - b.y, b.y + b.h - centre_.y);
         kind_ = rx_ > 0 && ry_ > 0 ? Kind::Ellipse : Kind::Nothing;
     } else if (const auto* s = std::get_if<C::Polygon>(&clip)) {
-        kind_ = s->points.empty() ? Kind::Nothing : Kind::Polygon;
-        for (const auto& [x, y] : s->points) vertices_.push_back({b.x + resolve(x, b.w), b.y + resolve(y, b.h)});
-    } else {
-        // FIXME: path() shapes do not clip in the effect pipeline yet.
-        kind_ = Kind::Everything;
+        // css-shapes-1 §3.1: the fill rule is nonzero unless given.
+        kind_ = s->points.empty() ? Kind::Nothing : Kind::Outline;
+        std::vector<design_core::Point> vertices;
+        for (const auto& [x, y] : s->points) vertices.push_back({b.x + resolve(x, b.w), b.y + resolve(y, b.h)});
+        if (!vertices.empty()) outline_.contours.push_back(std::move(vertices));
+    } else if (const auto* s = std::get_if<C::Path>(&clip)) {
+        // The path data in the border box's coordinates, its curves within a fiftieth of a unit. Data with
+        // an error makes the declaration invalid, which clips nothing.
+        outline_ = read_path_function(s->d, 0.02f);
+        kind_ = outline_.valid ? Kind::Outline : Kind::Everything;
+        for (auto& contour : outline_.contours) {
+            for (design_core::Point& p : contour) p = {b.x + p.x, b.y + p.y};
+        }
     }
 }
 
@@ -152,19 +164,7 @@ bool ClipShape::contains(design_core::Point p) const {
             float u = (p.x - centre_.x) / rx_, v = (p.y - centre_.y) / ry_;
             return u * u + v * v <= 1;
         }
-        case Kind::Polygon: {
-            // The even-odd rule: crossings of the horizontal ray from the point towards +x.
-            bool inside = false;
-            design_core::Point previous = vertices_.back();
-            for (const design_core::Point& v : vertices_) {
-                if ((p.y < v.y) != (p.y < previous.y) &&
-                    p.x < (p.y - v.y) * (previous.x - v.x) / (previous.y - v.y) + v.x) {
-                    inside = !inside;
-                }
-                previous = v;
-            }
-            return inside;
-        }
+        case Kind::Outline: return outline_contains(outline_, p);
         case Kind::Everything: return true;
         case Kind::Nothing: return false;
     }
@@ -181,6 +181,19 @@ std::vector<float> ClipShape::mask(Point origin, float scale, std::uint32_t widt
             for (std::size_t i = 0; i < chords.size(); ++i) area.edge(chords[i], chords[(i + 1) % chords.size()]);
         }
         return area.coverage();
+    }
+    if (kind_ == Kind::Outline) {
+        AreaAccumulator area(width, height);
+        for (const std::vector<Point>& contour : outline_.contours) {
+            auto pixel = [&](Point p) { return Point{(p.x - origin.x) * scale, (p.y - origin.y) * scale}; };
+            Point previous = pixel(contour.back());
+            for (const Point& v : contour) {
+                const Point here = pixel(v);
+                area.edge(previous, here);
+                previous = here;
+            }
+        }
+        return area.coverage(outline_.rule);
     }
     std::vector<float> out(std::size_t(width) * height);
     for (std::uint32_t j = 0; j < height; ++j) {

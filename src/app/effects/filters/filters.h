@@ -11,6 +11,7 @@
 #include <span>
 #include <vector>
 
+#include "app/effects/filters/path_data.h"
 #include "design-core/base/geometry.h"
 #include "design-core/css/shadow.h"
 #include "design-core/document/document.h"
@@ -75,17 +76,18 @@ public:
 
     // The coverage of each pixel of a `width` × `height` grid (row by row) whose top left lies at `origin`
     // in document units, `scale` pixels per unit. Circles and ellipses are cut into chords as a browser's
-    // rasteriser cuts an oval and covered by area; the other shapes take clip_coverage's four samples.
+    // rasteriser cuts an oval, and they, polygons and paths are covered by area by their fill rule; an
+    // inset takes clip_coverage's four samples.
     std::vector<float> mask(design_core::Point origin, float scale, std::uint32_t width, std::uint32_t height) const;
 
 private:
-    enum class Kind : std::uint8_t { Inset, Circle, Ellipse, Polygon, Everything, Nothing };
+    enum class Kind : std::uint8_t { Inset, Circle, Ellipse, Outline, Everything, Nothing };
     Kind kind_ = Kind::Everything;
     design_core::Rect inner_;  // inset: the inner rectangle
     float radius_ = 0;         // inset rounding, circle radius
     design_core::Point centre_;
     float rx_ = 0, ry_ = 0;
-    std::vector<design_core::Point> vertices_;
+    PathOutline outline_;  // polygon and path: closed contours in document units, with their fill rule
 };
 
 // Whether a document point lies inside a clip path laid on the reference box.

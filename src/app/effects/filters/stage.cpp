@@ -42,6 +42,17 @@ Rect on_pixel_grid(Rect r, float scale) {
     return Rect{float(x0), float(y0), float(x1 - x0), float(y1 - y0)};
 }
 
+// The output rectangle of a render of `region` at `scale`: the region, or its bounds after the transform on
+// the pixel grid.
+Rect output_rect(Rect region, const std::optional<Affine>& t, float scale) {
+    return t ? on_pixel_grid(t->map_rect(region), scale) : region;
+}
+
+// The output's size in pixels, at least one a side.
+std::array<double, 2> output_pixels(Rect out_rect, float scale) {
+    return {std::max(std::ceil(double(out_rect.w) * scale), 1.0), std::max(std::ceil(double(out_rect.h) * scale), 1.0)};
+}
+
 // A premultiplied pixel as straight RGBA8: colour ÷ alpha clamped, both rounded halves away from zero.
 // round(x) with halves away from zero for x ≤ 255 (0 below 0 and for NaN): x + 0.5 is exact in double, so
 // truncating it is the rounded value, without a call into the maths library per channel.
@@ -444,15 +455,14 @@ Rgba blend_over(BlendMode mode, const Rgba& source, const Rgba& backdrop) {
 design_core::Result<EffectOutput, std::string> run_effect_stage(EffectJob job) {
     // The output rectangle: the region, or its bounds after the node's transform.
     std::optional<Affine> t = own_transform(job.box);
-    Rect out_rect = t ? on_pixel_grid(t->map_rect(job.region), job.scale) : job.region;
+    Rect out_rect = output_rect(job.region, t, job.scale);
     // A non-finite rectangle or scale is refused.
     if (!std::isfinite(out_rect.w) || !std::isfinite(out_rect.h) || !std::isfinite(out_rect.x) ||
         !std::isfinite(out_rect.y) || !std::isfinite(job.scale) || !(job.scale > 0)) {
         return design_core::err(std::string("effect output has invalid dimensions"));
     }
     // The output's size in pixels, at most the largest side the stage allocates.
-    double ow = std::max(std::ceil(double(out_rect.w) * job.scale), 1.0);
-    double oh = std::max(std::ceil(double(out_rect.h) * job.scale), 1.0);
+    const auto [ow, oh] = output_pixels(out_rect, job.scale);
     if (ow > kLargestSide || oh > kLargestSide) {
         return design_core::err(std::string("effect output exceeds the renderer's image allocation limit"));
     }
@@ -491,8 +501,16 @@ std::optional<Rect> region(const design_core::Document& document, const design_c
         x1 = std::max(x1, r.x + r.w);
         y1 = std::max(y1, r.y + r.h);
     };
-    // Children, unless the node clips them.
+    // Outer box shadows: the box moved by each one's offset and grown by its spread and blur.
     const design_core::Computed* computed = layout.computed(id);
+    if (computed != nullptr) {
+        for (const design_core::Shadow& s : computed->paint.box_shadows) {
+            if (s.inset) continue;
+            const float e = std::max(s.spread, 0.0f) + 1.5f * s.blur;
+            grow(Rect{box->rect.x + s.x - e, box->rect.y + s.y - e, box->rect.w + 2 * e, box->rect.h + 2 * e});
+        }
+    }
+    // Children, unless the node clips them.
     if (!(computed != nullptr && computed->paint.clips)) {
         for (design_core::NodeId child : document.children(id)) {
             if (const design_core::LayoutBox* c = layout.get(child)) grow(c->bounds);
@@ -529,6 +547,14 @@ float render_scale(Rect region, const design_core::LayoutBox& box, const design_
         tw = std::max(mapped.w, 1.0f);
         th = std::max(mapped.h, 1.0f);
         s = std::fmin(s, std::fmin(float(kLargestSide) / tw, float(kLargestSide) / th));
+        // The output grows to whole pixels on the grid, by up to one a side: the scale is bounded by the
+        // snapped output the stage allocates, not by the bounds before snapping.
+        for (int k = 0; k < 8 && s > 0 && std::isfinite(s); ++k) {
+            const auto [ow, oh] = output_pixels(output_rect(region, t, s), s);
+            const double over = std::max(ow, oh);
+            if (!(over > kLargestSide)) break;
+            s = std::nextafter(float(s * (kLargestSide - 1) / over), 0.0f);
+        }
     }
     // An exact render keeps the scale asked for.
     if (exact) return s;

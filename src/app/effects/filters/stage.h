@@ -45,9 +45,9 @@ using EffectOutput = PlacedPicture;
 
 design_core::Result<EffectOutput, std::string> run_effect_stage(EffectJob job);
 
-// The document rectangle an effect image of the node covers: its box, its children's painted bounds unless
-// it clips, its text, grown by the reach of its filters, outline and blurred text shadows. None without a
-// layout box.
+// The document rectangle an effect image of the node covers: its box and its outer box shadows, its
+// children's painted bounds unless it clips, its text, grown by the reach of its filters, outline and
+// blurred text shadows. None without a layout box.
 std::optional<design_core::Rect> region(const design_core::Document& document, const design_core::LayoutEngine& layout,
                                         design_core::NodeId node);
 

@@ -204,21 +204,54 @@ TEST(Filters, ClipShapes) {
         {"ellipse of radius 0", ClipPath::Ellipse{Dim::px(0), Dim::px(20)}, {50, 25}, false},
         {"ellipse default radii", ClipPath::Ellipse{}, {99, 25}, true},
         {"ellipse corner", ClipPath::Ellipse{}, {95, 45}, false},
-        {"path keeps everything", ClipPath::Path{"M0 0"}, {-500, 900}, true},
+        {"path of one point keeps nothing", ClipPath::Path{"M0 0"}, {10, 10}, false},
+        {"path with an error keeps everything", ClipPath::Path{"M0 0 L 100 0 L"}, {-500, 900}, true},
+        {"path not starting with a moveto", ClipPath::Path{"L 100 0 L 0 50"}, {-500, 900}, true},
+        {"path triangle", ClipPath::Path{"M0 0 L100 0 L0 50 Z"}, {10, 10}, true},
+        {"path triangle, outside", ClipPath::Path{"M0 0 L100 0 L0 50 Z"}, {90, 40}, false},
+        {"relative commands", ClipPath::Path{"m10 10 h20 v20 h-20 z"}, {20, 20}, true},
+        {"relative commands, outside", ClipPath::Path{"m10 10 h20 v20 h-20 z"}, {35, 20}, false},
+        {"implicit lines after a moveto", ClipPath::Path{"M10,10 30,10 30,30 10,30z"}, {20, 29}, true},
+        {"quadratic bulge", ClipPath::Path{"M0 40 Q50 -40 100 40 Z"}, {50, 5}, true},
+        {"quadratic bulge, above", ClipPath::Path{"M0 40 Q50 -40 100 40 Z"}, {50, -1}, false},
+        {"smooth quadratic", ClipPath::Path{"M0 25 Q25 0 50 25 T100 25 Z"}, {75, 40}, false},
+        {"smooth quadratic, below", ClipPath::Path{"M0 25 Q25 0 50 25 T100 25 Z"}, {75, 30}, true},
+        {"cubic", ClipPath::Path{"M0 50 C0 0 100 0 100 50 Z"}, {50, 13}, true},
+        {"cubic, above", ClipPath::Path{"M0 50 C0 0 100 0 100 50 Z"}, {50, 11}, false},
+        // A half disc of radius 25 around (50, 50), its flags written without separators.
+        {"arc", ClipPath::Path{"M25 50a25 25 0 0150 0z"}, {50, 26}, true},
+        {"arc, outside", ClipPath::Path{"M25 50a25 25 0 0150 0z"}, {30, 30}, false},
+        {"arc of too small radii grows to reach", ClipPath::Path{"M25 50A1 1 0 0 1 75 50Z"}, {50, 26}, true},
+        {"path in the box's coordinates", ClipPath::Path{"M0 0 H10 V10 H0 Z"}, {5, 5}, true},
         {"polygon inside", ClipPath::Polygon{{{Dim::px(0), Dim::px(0)}, {Dim::px(100), Dim::px(0)}, {Dim::px(0), Dim::px(50)}}}, {10, 10}, true},
         {"polygon outside", ClipPath::Polygon{{{Dim::px(0), Dim::px(0)}, {Dim::px(100), Dim::px(0)}, {Dim::px(0), Dim::px(50)}}}, {90, 40}, false},
         {"polygon empty", ClipPath::Polygon{}, {10, 10}, false},
     };
     for (const Case& k : cases) EXPECT_EQ(clip_inside(k.clip, box, k.point), k.inside) << k.name;
 
-    // The even-odd rule: the centre of a five-pointed star is outside.
+    // A five-pointed star: its centre, wound twice, is inside by the nonzero rule (a polygon's default, and
+    // a path's unless evenodd is given) and outside by the even-odd rule.
     ClipPath::Polygon star;
+    std::string d;
     for (int i = 0; i < 5; ++i) {
         double a = -M_PI / 2 + i * 4 * M_PI / 5;
-        star.points.push_back({Dim::px(float(50 + 40 * std::cos(a))), Dim::px(float(50 + 40 * std::sin(a)))});
+        const float x = float(50 + 40 * std::cos(a)), y = float(50 + 40 * std::sin(a));
+        star.points.push_back({Dim::px(x), Dim::px(y)});
+        d += (i == 0 ? "M" : " L") + std::to_string(x) + " " + std::to_string(y);
     }
-    EXPECT_FALSE(clip_inside(star, {0, 0, 100, 100}, {50, 50}));
+    EXPECT_TRUE(clip_inside(star, {0, 0, 100, 100}, {50, 50}));
     EXPECT_TRUE(clip_inside(star, {0, 0, 100, 100}, {50, 15}));
+    EXPECT_TRUE(clip_inside(ClipPath::Path{d}, {0, 0, 100, 100}, {50, 50}));
+    EXPECT_TRUE(clip_inside(ClipPath::Path{"nonzero, \"" + d}, {0, 0, 100, 100}, {50, 50}));
+    EXPECT_FALSE(clip_inside(ClipPath::Path{"evenodd, \"" + d}, {0, 0, 100, 100}, {50, 50}));
+    EXPECT_TRUE(clip_inside(ClipPath::Path{"evenodd, \"" + d}, {0, 0, 100, 100}, {50, 15}));
+    // The masks agree: the centre pixel kept by nonzero only, a point's pixel by both.
+    for (auto [data, centre] : {std::pair{d, 1.0f}, std::pair{"evenodd, '" + d + "'", 0.0f}}) {
+        const std::vector<float> mask = ClipShape(ClipPath::Path{data}, {0, 0, 100, 100}).mask({0, 0}, 1, 100, 100);
+        EXPECT_NEAR(mask[50 * 100 + 50], centre, 0.0001f) << data;
+        EXPECT_NEAR(mask[20 * 100 + 50], 1.0f, 0.0001f) << data;
+        EXPECT_EQ(mask[2 * 100 + 2], 0.0f) << data;
+    }
 
     // inset(10px round 100px) on 100 × 100 rounds by 40: the corner arc's centre is at (50, 50).
     ClipPath inset = ClipPath::Inset{Dim::px(10), Dim::px(10), Dim::px(10), Dim::px(10), Dim::px(100)};

@@ -60,6 +60,29 @@ TEST(EffectStage, RenderScale) {
     EXPECT_NEAR(render_scale({0, 0, 1000, 100}, enlarged, nullptr, {}, true, 2), 1.6384f, 0.0001f);
 }
 
+TEST(EffectStage, RenderScaleFitsTheOutputOnThePixelGrid) {
+    // A 10000 x 10 box scaled by (5, 1.01) about its centre: its output bounds reach 16384 pixels at the
+    // bounded scale and would grow past them on the pixel grid. At the scale chosen the stage renders it.
+    const Rect box{0, 0, 10000, 10};
+    for (Affine t : {Affine::translate(5000, 5) * Affine::scale(5, 1.01f) * Affine::translate(-5000, -5),
+                     Affine::translate(0.3f, 0.7f) * Affine::scale(5, 1.01f)}) {
+        for (bool exact : {true, false}) {
+            EffectJob job;
+            job.box.rect = box;
+            job.box.transform = t;
+            job.region = box;
+            job.scale = render_scale(box, job.box, nullptr, {}, exact, 2);
+            ASSERT_GT(job.scale, 0.3f) << exact;
+            job.node = filled(std::uint32_t(std::ceil(box.w * job.scale)), std::uint32_t(std::ceil(box.h * job.scale)),
+                              {0, 0, 255, 255});
+            auto out = run_effect_stage(job);
+            ASSERT_TRUE(out.ok()) << out.error() << " at " << job.scale;
+            EXPECT_LE(std::max(out.value().picture.width, out.value().picture.height), 16384u);
+            EXPECT_GE(std::max(out.value().picture.width, out.value().picture.height), 16300u);
+        }
+    }
+}
+
 TEST(EffectStage, AllocateRgba) {
     auto empty = allocate_rgba(0, 100);
     ASSERT_TRUE(empty.ok());
