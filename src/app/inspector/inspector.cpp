@@ -75,6 +75,27 @@ class HideButton final : public QWidget {
 
 const std::vector<QPointer<Field>> NO_FIELDS;
 
+// Holds the panel's body to the width of the scroll area's viewport, the vertical bar taken off. A
+// resizable scroll area makes its widget as wide as the widget's minimum when that passes the viewport,
+// which would put the right column of every row under the bar because one row is too wide; held to
+// the viewport, a row that cannot fit is narrowed on its own.
+class ViewportWidth final : public QObject {
+  public:
+    ViewportWidth(QWidget* viewport, QWidget* body) : QObject(body), viewport_(viewport), body_(body) {
+        viewport->installEventFilter(this);
+        body->setMaximumWidth(viewport->width());
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == viewport_ && event->type() == QEvent::Resize && body_->maximumWidth() != viewport_->width())
+            body_->setMaximumWidth(viewport_->width());
+        return false;
+    }
+
+  private:
+    QWidget* viewport_;
+    QWidget* body_;
+};
+
 }  // namespace
 
 Inspector::Inspector(EditorHandle editor, QPointer<QWidget> focus, std::function<void()> hide_inspector,
@@ -131,6 +152,7 @@ void Inspector::build_frame(bool with_header) {
     body_->setSpacing(0);
     body_->addStretch(1);
     scroll_->setWidget(content_);
+    new ViewportWidth(scroll_->viewport(), content_);
     column->addWidget(scroll_, 1);
 
     render_timer_.setSingleShot(true);
