@@ -123,30 +123,56 @@ class PanelFit : public PanelFixture {
         settle();
     }
 
+    // Tokens of every kind a Field offers, so that every token button shows.
+    void add_tokens() {
+        auto done = editor_->edit_theme([](design_core::Document& doc) -> design_core::Result<design_core::Unit, std::string> {
+            design_core::Theme theme = doc.theme();
+            for (const auto& [name, value] :
+                 std::vector<std::pair<std::string, std::string>>{{"--color-brand", "#ff0000"},
+                                                                  {"--spacing-4", "16px"},
+                                                                  {"--radius-lg", "12px"},
+                                                                  {"--text-sm", "14px"},
+                                                                  {"--leading-tight", "1.25"},
+                                                                  {"--tracking-wide", "0.025em"},
+                                                                  {"--opacity-50", "0.5"}})
+                theme.set(name, value);
+            doc.set_theme(theme);
+            return design_core::Unit{};
+        });
+        ASSERT_TRUE(done.ok());
+        settle();
+    }
+
     NodeId vector_{};
 };
 
 TEST_F(PanelFit, EveryControlEndsInsideTheViewportAtEverySplitterWidth) {
-    for (int width : {workspace::inspector_min, 272, workspace::inspector_max}) {
-        for (bool open : {false, true}) {
-            open_everything(open);
-            for (const Pass& pass : passes()) {
-                lay_out(width);
-                select_pass(pass);
-                lay_out(width);
-                EXPECT_TRUE(scroll().verticalScrollBar()->isVisible() || pass.probes.empty())
-                    << pass.name << ": the panel is meant to scroll at this height";
-                const std::vector<std::string> cut = overflowing();
-                std::string listed;
-                for (const std::string& line : cut) listed += "\n  " + line;
-                EXPECT_TRUE(cut.empty()) << width << " px, " << pass.name << (open ? ", opened" : "")
-                                         << ", viewport " << scroll().viewport()->width() << ":" << listed;
+    for (int round = 0; round < 2; ++round) {
+        // The second round with the design's tokens: every Field that takes one shows its token button.
+        if (round == 1) add_tokens();
+        for (int width : {workspace::inspector_min, 272, workspace::inspector_max}) {
+            for (bool open : {false, true}) {
+                open_everything(open);
+                for (const Pass& pass : passes()) {
+                    lay_out(width);
+                    select_pass(pass);
+                    lay_out(width);
+                    EXPECT_TRUE(scroll().verticalScrollBar()->isVisible() || pass.probes.empty())
+                        << pass.name << ": the panel is meant to scroll at this height";
+                    const std::vector<std::string> cut = overflowing();
+                    std::string listed;
+                    for (const std::string& line : cut) listed += "\n  " + line;
+                    EXPECT_TRUE(cut.empty()) << width << " px, " << pass.name << (open ? ", opened" : "")
+                                             << (round == 1 ? ", with tokens" : "") << ", viewport "
+                                             << scroll().viewport()->width() << ":" << listed;
+                }
             }
         }
     }
 }
 
 TEST_F(PanelFit, Pictures) {
+    add_tokens();
     for (int width : {workspace::inspector_min, workspace::inspector_max}) {
         for (const char* name : {"flex", "text", "cell"}) {
             shoot_both(std::string(name) + "-" + std::to_string(width), [&] {
