@@ -524,18 +524,7 @@ WriteResult writes_of(const Editor& editor, std::string_view key, std::string_vi
         return writes;
     }
 
-    Pairs pairs;
-    if (auto parts = parts_of(key)) {
-        if (parts->written.empty()) {
-            for (std::size_t i = 0; i < parts->count; ++i) pairs.push_back({std::string(parts->names[i]), v});
-        } else {
-            pairs.push_back({std::string(parts->written), v});
-        }
-    } else if (key == "stroke") {
-        pairs.push_back({"border-color", v});
-    } else {
-        pairs.push_back({std::string(property_of(key)), v});
-    }
+    Pairs pairs = key_pairs(key, v);
     // A width with no style draws nothing: the first width gives the border a solid style.
     const bool border_width = key == "border-width" || (key.starts_with("border-") && key.ends_with("-width"));
     if (border_width && !v.empty()) {
@@ -549,6 +538,80 @@ WriteResult writes_of(const Editor& editor, std::string_view key, std::string_vi
     for (NodeId id : editor.selection)
         if (editor.document.contains(id)) writes.each.push_back({id, pairs});
     return writes;
+}
+
+// ---- Design tokens ----
+
+std::optional<design_core::TokenKind> token_kind(std::string_view key) {
+    using design_core::TokenKind;
+    if (key == "stroke" || key == "outline-color" || key == "text-color") return TokenKind::Color;
+    if (key == "w" || key == "h" || key == "min-width" || key == "max-width" || key == "min-height" ||
+        key == "max-height")
+        return TokenKind::Size;
+    if (key == "gap" || key == "row-gap" || key == "column-gap" || key == "pad-x" || key == "pad-y" ||
+        key.starts_with("padding-") || key.starts_with("margin-") || key == "top" || key == "right" ||
+        key == "bottom" || key == "left")
+        return TokenKind::Spacing;
+    if (key == "radius" || (key.starts_with("border-") && key.ends_with("-radius"))) return TokenKind::Radius;
+    if (key == "font-size") return TokenKind::FontSize;
+    if (key == "line-height") return TokenKind::LineHeight;
+    if (key == "letter-spacing") return TokenKind::LetterSpacing;
+    if (key == "opacity") return TokenKind::Opacity;
+    return std::nullopt;
+}
+
+std::vector<std::string> key_properties(std::string_view key) {
+    std::vector<std::string> names;
+    if (auto parts = parts_of(key)) {
+        for (std::size_t i = 0; i < parts->count; ++i) names.emplace_back(parts->names[i]);
+    } else {
+        names.emplace_back(property_of(key));
+    }
+    return names;
+}
+
+Pairs key_pairs(std::string_view key, std::string_view value) {
+    Pairs pairs;
+    const std::string v(value);
+    if (auto parts = parts_of(key)) {
+        if (parts->written.empty()) {
+            for (std::size_t i = 0; i < parts->count; ++i) pairs.push_back({std::string(parts->names[i]), v});
+        } else {
+            pairs.push_back({std::string(parts->written), v});
+        }
+    } else if (key == "stroke") {
+        pairs.push_back({"border-color", v});
+    } else {
+        pairs.push_back({std::string(property_of(key)), v});
+    }
+    return pairs;
+}
+
+TokenLink token_link(std::string_view key, const SelectedNodes& nodes) {
+    const std::vector<std::string> properties = key_properties(key);
+    TokenLink link;
+    bool unlinked = false;
+    for (const auto& [id, node] : nodes) {
+        std::optional<std::string> common;
+        bool whole = true;
+        for (const std::string& property : properties) {
+            const std::optional<std::string> name = node->style.token_for(property);
+            if (!name || (common && *common != *name)) {
+                whole = false;
+                break;
+            }
+            common = name;
+        }
+        if (!whole || !common) {
+            unlinked = true;
+        } else if (link.state == TokenLink::State::None) {
+            link = {TokenLink::State::One, *common};
+        } else if (link.name != *common) {
+            link.state = TokenLink::State::Mixed;
+        }
+    }
+    if (link.state == TokenLink::State::One && unlinked) link.state = TokenLink::State::Mixed;
+    return link;
 }
 
 }  // namespace olvik::inspector

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/editor/editor.h"
+#include "design-core/style/theme.h"
 
 namespace olvik::inspector {
 
@@ -86,5 +87,24 @@ struct Writes {
     std::string vector_value;
 };
 design_core::Result<Writes, std::string> writes_of(const Editor& editor, std::string_view key, std::string_view text);
+
+// ---- Design tokens ----
+
+// The kind of design token a key's Field offers: colours for the colour keys, the size group for the
+// sizes and their limits, spacing for gaps, paddings, margins and insets, and the kinds of the radii,
+// font size, line height, letter spacing and opacity. None for any other key.
+std::optional<design_core::TokenKind> token_kind(std::string_view key);
+// The properties a key reads, each side or corner of the keys that stand for several.
+std::vector<std::string> key_properties(std::string_view key);
+// `value` written to what the key stands for (the shorthand of the radius, both side paddings of "pad-x").
+Pairs key_pairs(std::string_view key, std::string_view value);
+// The token the selection's values of a key are linked to: one when every node links every property of
+// the key to that one token; mixed when some node links one and the nodes do not all link the same.
+struct TokenLink {
+    enum class State : std::uint8_t { None, One, Mixed };
+    State state = State::None;
+    std::string name;
+};
+TokenLink token_link(std::string_view key, const SelectedNodes& nodes);
 
 }  // namespace olvik::inspector

@@ -4,11 +4,15 @@
 #include <QEnterEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "app/editor/token_kinds.h"
+#include "app/inspector/menu_place.h"
+#include "app/inspector/panel.h"
 #include "app/kit/window_root.h"
 #include "app/look/icons.h"
 #include "app/look/theme.h"
@@ -75,6 +79,33 @@ class HideButton final : public QWidget {
 
 const std::vector<QPointer<Field>> NO_FIELDS;
 
+// The short label of a token, by the kind its own name and value give it (as the theme panel shows it).
+std::string token_label(const Editor& editor, const std::string& name, design_core::TokenKind otherwise) {
+    const std::optional<std::string_view> value = editor.document.theme().get(name);
+    return token_kinds::short_label(name, value ? design_core::TokenKind::of(name, *value) : otherwise);
+}
+
+// Holds the panel's body to the width of the scroll area's viewport, the vertical bar taken off. A
+// resizable scroll area makes its widget as wide as the widget's minimum when that passes the viewport,
+// which would put the right column of every row under the bar because one row is too wide; held to
+// the viewport, a row that cannot fit is narrowed on its own.
+class ViewportWidth final : public QObject {
+  public:
+    ViewportWidth(QWidget* viewport, QWidget* body) : QObject(body), viewport_(viewport), body_(body) {
+        viewport->installEventFilter(this);
+        body->setMaximumWidth(viewport->width());
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == viewport_ && event->type() == QEvent::Resize && body_->maximumWidth() != viewport_->width())
+            body_->setMaximumWidth(viewport_->width());
+        return false;
+    }
+
+  private:
+    QWidget* viewport_;
+    QWidget* body_;
+};
+
 }  // namespace
 
 Inspector::Inspector(EditorHandle editor, QPointer<QWidget> focus, std::function<void()> hide_inspector,
@@ -131,6 +162,7 @@ void Inspector::build_frame(bool with_header) {
     body_->setSpacing(0);
     body_->addStretch(1);
     scroll_->setWidget(content_);
+    new ViewportWidth(scroll_->viewport(), content_);
     column->addWidget(scroll_, 1);
 
     render_timer_.setSingleShot(true);
@@ -169,11 +201,20 @@ void Inspector::sync() {
     for (auto& [key, fields] : fields_) {
         std::erase_if(fields, [](const QPointer<Field>& field) { return field.isNull(); });
         std::optional<QString> text;
+        std::optional<QString> tip;
+        const bool tokens = token_kind(key).has_value();
         for (const QPointer<Field>& field : fields) {
             // A hidden Field reads when it is shown.
             if (!field || !field->isVisibleTo(this)) continue;
-            if (!text) text = QString::fromStdString(read_with(key, nodes));
+            if (!text) {
+                text = QString::fromStdString(read_with(key, nodes));
+                // A value linked to one token shows the token; its resolved value is the tooltip.
+                tip = tokens && token_link(key, nodes).state == TokenLink::State::One
+                          ? QString::fromStdString(read_selection(*editor_, key, nodes))
+                          : QString();
+            }
             field->show_value(*text);
+            if (tokens && field->input()->toolTip() != *tip) field->input()->setToolTip(*tip);
         }
     }
     for (const auto& stage : sync_hooks_)
@@ -252,8 +293,71 @@ Field* Inspector::field(std::string_view key, const QString& caption) {
     auto* made = new Field(caption, id, std::move(behaviour), this);
     made->set_placeholder(QString::fromUtf8(spec.placeholder.data(), static_cast<int>(spec.placeholder.size())));
     made_for_key.push_back(made);
+    if (const std::optional<design_core::TokenKind> kind = token_kind(key)) add_token_menu(*made, k, *kind);
     made->refresh();
     return made;
+}
+
+void Inspector::add_token_menu(Field& field, const std::string& key, design_core::TokenKind kind) {
+    const QString id = element_id(QStringLiteral("token-") + QString::fromStdString(key));
+    auto* button = new RowButton(id, QStringLiteral("icons/diamond.svg"), QStringLiteral("Design Tokens"));
+    button->setToolTip(QStringLiteral("Design Tokens"));
+    button->setFixedSize(16, 16);
+    button->setFocusPolicy(Qt::NoFocus);
+    // After the value and its unit, inside the Field's frame (the caption's parent).
+    if (auto* row = qobject_cast<QHBoxLayout*>(field.caption()->parentWidget()->layout())) row->addWidget(button);
+    auto* menu = new QMenu(button);
+    menu->setObjectName(id + "-menu");
+    // Shown while the design has tokens of the kind or the value is linked (to be detached).
+    const auto offered = [this, key, kind] {
+        const auto* panel = findChild<Panel*>(QString(), Qt::FindDirectChildrenOnly);
+        const std::shared_ptr<const TokenPairs> group = panel != nullptr ? panel->tokens().group(kind) : nullptr;
+        return (group && !group->empty()) || token_link(key, selected_nodes(*editor_)).state != TokenLink::State::None;
+    };
+    button->setVisible(offered());
+    connect(this, &Inspector::rendering, button, [button, offered] {
+        const bool shown = offered();
+        if (button->isVisibleTo(button->parentWidget()) != shown) button->setVisible(shown);
+    });
+    connect(button, &QToolButton::clicked, button, [this, button, menu, key, kind] {
+        menu->clear();
+        const auto* panel = findChild<Panel*>(QString(), Qt::FindDirectChildrenOnly);
+        const std::shared_ptr<const TokenPairs> group = panel != nullptr ? panel->tokens().group(kind) : nullptr;
+        const TokenLink link = token_link(key, selected_nodes(*editor_));
+        if (group) {
+            for (const auto& [name, value] : *group) {
+                const QString label = QString::fromStdString(token_label(*editor_, name, kind));
+                QAction* action = menu->addAction(label + '\t' + QString::fromStdString(value));
+                action->setCheckable(true);
+                action->setChecked(link.state == TokenLink::State::One && link.name == name);
+                const std::string reference = "var(" + name + ")";
+                // Queued: the write re-renders the panel, which must not happen inside the menu's own click.
+                connect(action, &QAction::triggered, this, [this, key, reference] { set(key_pairs(key, reference)); },
+                        Qt::QueuedConnection);
+            }
+        }
+        if (link.state != TokenLink::State::None) {
+            if (!menu->isEmpty()) menu->addSeparator();
+            connect(menu->addAction(QStringLiteral("Detach")), &QAction::triggered, this,
+                    [this, key] { detach_token(key); }, Qt::QueuedConnection);
+        }
+        if (menu->isEmpty()) return;
+        open_menu_below(*menu, *button);
+    });
+}
+
+void Inspector::detach_token(const std::string& key) {
+    if (syncing_) return;
+    // Each node keeps the value its link resolved to: the declared values, written plain, drop the link.
+    const std::vector<std::string> properties = key_properties(key);
+    EachPairs items;
+    for (const auto& [id, node] : selected_nodes(*editor_)) {
+        Pairs pairs;
+        for (const std::string& property : properties)
+            if (node->style.token_for(property)) pairs.push_back({property, node->style.get(property).value_or("")});
+        if (!pairs.empty()) items.push_back({id, std::move(pairs)});
+    }
+    if (!items.empty()) apply_each(items);
 }
 
 std::string Inspector::read_value(std::string_view key) const { return read_with(key, selected_nodes(*editor_)); }
@@ -261,6 +365,11 @@ std::string Inspector::read_value(std::string_view key) const { return read_with
 std::string Inspector::read_with(std::string_view key, const SelectedNodes& nodes) const {
     auto path = key_paths_.find(std::string(key));
     if (path != key_paths_.end() && path->second.read) return path->second.read();
+    if (token_kind(key)) {
+        const TokenLink link = token_link(key, nodes);
+        if (link.state == TokenLink::State::Mixed) return "Mixed";
+        if (link.state == TokenLink::State::One) return token_label(*editor_, link.name, *token_kind(key));
+    }
     return read_selection(*editor_, key, nodes);
 }
 

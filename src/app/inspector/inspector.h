@@ -156,8 +156,15 @@ class Inspector : public QWidget {
   protected:
     void paintEvent(QPaintEvent*) override;
 
+    // Writes the resolved values of the selection's properties of `key` that are linked to a token,
+    // dropping the links (the boxes stay where they are), one edit.
+    void detach_token(const std::string& key);
+
   private:
     void build_frame(bool with_header);
+    // The Field's token button and its menu: the design's tokens of `kind`, each picked written as
+    // `var(--name)`; "Detach" while the value is linked.
+    void add_token_menu(Field& field, const std::string& key, design_core::TokenKind kind);
     std::string read_with(std::string_view key, const SelectedNodes& nodes) const;
     void on_editor_event(EditorEvent event);
 

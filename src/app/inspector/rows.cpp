@@ -209,6 +209,13 @@ QSize RowButton::sizeHint() const {
     return QSize(QFontMetrics(f).horizontalAdvance(label_) + 16, 24);
 }
 
+QSize RowButton::minimumSizeHint() const {
+    if (!icon_.isEmpty()) return QSize(16, 20);
+    QFont f = font();
+    f.setPixelSize(12);
+    return QSize(QFontMetrics(f).horizontalAdvance(label_) + 4, 20);
+}
+
 void RowButton::paintEvent(QPaintEvent*) {
     const kit::Theme& theme = kit::theme();
     QPainter painter(this);
@@ -238,7 +245,7 @@ void RowButton::paintEvent(QPaintEvent*) {
     if (highlighted_) f.setWeight(QFont::Medium);
     painter.setFont(f);
     painter.setPen(ink);
-    painter.drawText(rect(), Qt::AlignCenter, label_);
+    painter.drawText(rect(), Qt::AlignCenter, painter.fontMetrics().elidedText(label_, Qt::ElideRight, width() - 2));
 }
 
 // ---- Segmented ----

@@ -60,6 +60,9 @@ class RowButton : public QToolButton {
     void set_label(const QString& label);
     QString label() const { return label_; }
     QSize sizeHint() const override;
+    // Tighter than the hint, so a row of segments fits a narrow panel: the icon with a pixel each side,
+    // the label with two; a label cut narrower still ends in an ellipsis.
+    QSize minimumSizeHint() const override;
 
   protected:
     void paintEvent(QPaintEvent*) override;

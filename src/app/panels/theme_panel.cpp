@@ -25,11 +25,6 @@ namespace olvik::theme_panel {
 
 namespace {
 
-std::string_view strip_dash_pairs(std::string_view text) {
-    while (text.starts_with("--")) text.remove_prefix(2);
-    return text;
-}
-
 // The scroll area of the list: the list takes the viewport's width and the height of its rows.
 class TokenScroll final : public QScrollArea {
   public:
@@ -87,14 +82,6 @@ class PanelHeader final : public QWidget {
 
 // ---- Kinds and texts ----
 
-std::size_t kind_index(TokenKind kind) {
-    for (std::size_t i = 0; i < KINDS.size(); ++i)
-        if (KINDS[i].kind == kind) return i;
-    return KINDS.size() - 1;
-}
-
-const KindInfo& info(TokenKind kind) { return KINDS[kind_index(kind)]; }
-
 std::string count_text(std::size_t count) {
     if (count == 0) return "No tokens";
     if (count == 1) return "1 token";
@@ -117,17 +104,6 @@ std::string menu_label(TokenKind kind) {
     std::string label(info(kind).label);
     if (!label.empty() && label[0] >= 'a' && label[0] <= 'z') label[0] = char(label[0] - 'a' + 'A');
     return label;
-}
-
-std::string short_label(std::string_view name, TokenKind kind) {
-    const std::string_view rest = strip_dash_pairs(name);
-    const std::string_view prefix = strip_dash_pairs(info(kind).prefix);
-    std::string_view label = rest.starts_with(prefix) ? rest.substr(prefix.size()) : rest;
-    if (label.empty()) {
-        label = name;
-        while (label.starts_with('-')) label.remove_prefix(1);
-    }
-    return std::string(label);
 }
 
 // ---- Panel ----

@@ -24,6 +24,7 @@
 #include "app/controls/color_picker.h"
 #include "app/controls/frames.h"
 #include "app/editor/editor.h"
+#include "app/editor/token_kinds.h"
 #include "design-core/style/theme.h"
 
 class QLineEdit;
@@ -40,34 +41,11 @@ namespace olvik::theme_panel {
 using design_core::Token;
 using design_core::TokenKind;
 
-// What the panel says and writes for one kind of token.
-struct KindInfo {
-    TokenKind kind;
-    std::string_view heading;        // the group's heading: "Colors"
-    std::string_view label;          // in tooltips and the add menu: "color"
-    std::string_view prefix;         // of new tokens' names, stripped from row labels: "--color-"
-    std::string_view default_value;  // of new tokens
-};
-
-// The twelve kinds in the order the groups and the add menu list them.
-inline constexpr std::array<KindInfo, 12> KINDS{{
-    {TokenKind::Color, "Colors", "color", "--color-", "#1D1D1F"},
-    {TokenKind::FontFamily, "Fonts", "font", "--font-", "system-ui, sans-serif"},
-    {TokenKind::FontSize, "Font sizes", "font size", "--text-", "16px"},
-    {TokenKind::FontWeight, "Font weights", "font weight", "--font-weight-", "500"},
-    {TokenKind::LineHeight, "Line heights", "line height", "--leading-", "24px"},
-    {TokenKind::LetterSpacing, "Letter spacing", "letter spacing", "--tracking-", "-0.01em"},
-    {TokenKind::Spacing, "Spacing", "spacing", "--spacing-", "8px"},
-    {TokenKind::Radius, "Radii", "radius", "--radius-", "8px"},
-    {TokenKind::Shadow, "Shadows", "shadow", "--shadow-", "0 1px 3px #0000001A"},
-    {TokenKind::Size, "Sizes", "size", "--container-", "640px"},
-    {TokenKind::Opacity, "Opacity", "opacity", "--opacity-", "50%"},
-    {TokenKind::Other, "Other", "token", "--", "0"},
-}};
-
-const KindInfo& info(TokenKind kind);
-// The position of the kind in `KINDS`.
-std::size_t kind_index(TokenKind kind);
+using token_kinds::info;
+using token_kinds::kind_index;
+using token_kinds::KindInfo;
+using token_kinds::KINDS;
+using token_kinds::short_label;
 
 // "No tokens", "1 token", "12 tokens".
 std::string count_text(std::size_t count);
@@ -77,8 +55,6 @@ std::string users_text(std::size_t count);
 std::string select_users_text(std::size_t count);
 // The add menu's entry of a kind: its label with the first letter in upper case ("Font size").
 std::string menu_label(TokenKind kind);
-// The name a row shows: the name past the kind's prefix ("--color-brand" → "brand"), or past its dashes.
-std::string short_label(std::string_view name, TokenKind kind);
 
 // The inline edit in progress: of a token's name or value.
 struct Editing {
