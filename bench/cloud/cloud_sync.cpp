@@ -236,10 +236,10 @@ void BM_Upload200MBBesideCurl(benchmark::State& state) {
         std::ofstream("/proc/self/clear_refs") << "5";
         const long before = status_kib("VmRSS:");
         auto start = std::chrono::steady_clock::now();
-        std::optional<cloud::Result<cloud::Uploaded>> sent;
+        std::optional<cloud::UploadResult<cloud::Uploaded>> sent;
         std::thread([&] { sent.emplace(cloud::upload_blocking(copy, mirror, kToken)); }).join();
         const double mine = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        if (!*sent) state.SkipWithError(sent->error().c_str());
+        if (!*sent) state.SkipWithError(sent->error().detail.c_str());
         added = std::max(added, (status_kib("VmHWM:") - before) * 1024.0 / size);
 
         start = std::chrono::steady_clock::now();
