@@ -4,6 +4,7 @@
 #include <sodium.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <variant>
 
@@ -78,8 +79,10 @@ OutputFormat output_format(std::string_view out, bool layer_given) {
 }
 
 async::Task<Outcome> render_cli(EditorHandle editor, RenderCli request) {
-    // The layout is made for the scale the run paints at.
-    editor->layout->set_device_scale(request.scale);
+    // The layout is made for the scale the run paints at. A picture smaller than the page (a scale under
+    // 1) is the layout at 1 made smaller, as a zoomed-out canvas shows it: a hairline border stays one CSS
+    // pixel instead of growing to a whole device pixel.
+    editor->layout->set_device_scale(std::max(request.scale, 1.0f));
     // The boxes of a layout brought up to date twice, as the canvas settles it.
     if (request.boxes) {
         editor->ensure_layout();

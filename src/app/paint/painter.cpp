@@ -286,13 +286,11 @@ std::pair<Rect, std::array<float, 4>> Painter::shown(const LayoutBox& box, Rect 
 }
 
 Rect Painter::snapped(Rect r) const {
-    // A snapshot folds its pixel scale into the zoom: its boxes snap to whole CSS pixels of the document,
-    // as a browser snaps them in its layout's pixels before its device scale. The canvas snaps them on
-    // the document's grid at a whole zoom, so that its kept tiles agree with a direct paint at any camera
-    // offset; at other zooms it paints them where the layout put them.
-    const double unit = snapshot ? 1.0 : double(zoom);
-    if (!snapshot && unit != std::floor(unit)) return r;
-    auto snap = [&](double document) { return std::floor(document * unit + 0.5) / unit; };
+    // Boxes snap to whole CSS pixels of the document, as a browser snaps them in its layout's pixels
+    // before its device scale: a snapshot at any pixel scale and the canvas at any zoom alike, so the
+    // canvas shows what the render shows, and on the document's grid its kept tiles agree with a direct
+    // paint at any camera offset.
+    auto snap = [](double document) { return std::floor(document + 0.5); };
     const double x0 = snap(r.x), y0 = snap(r.y);
     const double x1 = snap(double(r.x) + r.w), y1 = snap(double(r.y) + r.h);
     if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1)) return r;
