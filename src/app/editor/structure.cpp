@@ -113,9 +113,9 @@ void Editor::reparent(const std::vector<NodeId>& ids, std::optional<NodeId> pare
     const std::vector<NodeId> list = design_core::ops::normalize_selection(document, ids);
     const NodeId parent_top = parent ? document.root_of(*parent) : NodeId{};
     for (NodeId n : list) {
-        // 3.1 No cycles.
+        // No cycles.
         if (parent && (n == *parent || document.is_ancestor(n, *parent))) continue;
-        // 3.2 Where the node is laid out now.
+        // Where the node is laid out now.
         float x = 0, y = 0, width = 0;
         if (auto box = results.get(n)) {
             x = box->border_box.x;
@@ -123,27 +123,27 @@ void Editor::reparent(const std::vector<NodeId>& ids, std::optional<NodeId> pare
             width = round_px(box->border_box.w);
         }
         const design_core::Node* node = document.get(n);
-        // 3.3 Leaving its top-level frame, it keeps the text styles it inherited there.
+        // Leaving its top-level frame, it keeps the text styles it inherited there.
         if (node && node->parent && (!parent || document.root_of(n) != parent_top))
             design_core::ops::bake_inherited(document, n);
-        // 3.4 Whether the node was free to move where it stood.
+        // Whether the node was free to move where it stood.
         node = document.get(n);
         const bool free = !node || !node->parent || design_core::ops::is_out_of_flow(node->style);
-        // 3.5 The move, to the place it was laid out at.
+        // The move, to the place it was laid out at.
         const design_core::Point at{round_px(x), round_px(y)};
         if (!document.move_node(n, parent, index, at)) continue;
-        // 3.6 The moved nodes stay together in list order.
+        // The moved nodes stay together in list order.
         if (index) {
             const auto placed = document.index_in_parent(n);
             index = placed ? *placed + 1 : *index + 1;
         }
-        // 3.7 The new parent's containing block, which absolute offsets are measured from.
+        // The new parent's containing block, which absolute offsets are measured from.
         design_core::Point origin{0, 0};
         if (parent) {
             const NodeId block = design_core::ops::containing_block(document, results, *parent);
             if (auto box = results.get(block)) origin = box->padding_origin();
         }
-        // 3.8 Its position: none inside a layout, absolute where it was free, canvas place at the top level.
+        // Its position: none inside a layout, absolute where it was free, canvas place at the top level.
         design_core::Node* moved = document.node_mut(n);
         if (!moved) continue;
         design_core::Style& style = moved->style;

@@ -74,7 +74,7 @@ std::string duration_text(std::uint64_t seconds) {
 }
 
 Items with_document_block(Items items, std::uint64_t doc_id, std::uint64_t revision, std::uint64_t current_revision) {
-    // 8.1 The last JSON item is the data; no JSON item stays in the list.
+    // The last JSON item is the data; no JSON item stays in the list.
     std::optional<json> data;
     Items kept;
     kept.reserve(items.size() + 1);
@@ -85,7 +85,7 @@ Items with_document_block(Items items, std::uint64_t doc_id, std::uint64_t revis
             kept.push_back(std::move(item));
         }
     }
-    // 8.2 Otherwise the first text, as JSON when it reads as JSON.
+    // Otherwise the first text, as JSON when it reads as JSON.
     if (!data) {
         for (const ToolContent& item : kept) {
             const auto* text = std::get_if<ToolContent::Text>(&item.item);
@@ -95,7 +95,7 @@ Items with_document_block(Items items, std::uint64_t doc_id, std::uint64_t revis
             break;
         }
     }
-    // 8.3, 8.4 The document block: its id, the revisions, whether the call saw a change, the data.
+    // The document block: its id, the revisions, whether the call saw a change, the data.
     json block = json::object();
     block["document"] = "d" + std::to_string(doc_id);
     block["revision"] = revision;

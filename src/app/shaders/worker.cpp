@@ -160,12 +160,12 @@ void work(images::ShaderWorkerArgs args, const MakeRenderer& make, const std::fu
                 if (job.reply) job.reply->close();
                 continue;
             }
-            // 4.1
+            // A job for a target or epoch since superseded is answered as such.
             if (!shared.current(job.epoch, job.target)) {
                 if (job.reply) job.reply->send(design_core::err(std::string(kSuperseded)));
                 continue;
             }
-            // 4.2
+            // The sample picture, prepared once and kept within the sample budget.
             if (job.sample) {
                 const std::uint64_t key = sample_key(*job.sample);
                 auto found = samples.find(key);
@@ -183,7 +183,8 @@ void work(images::ShaderWorkerArgs args, const MakeRenderer& make, const std::fu
                 }
                 job.image = found == samples.end() ? std::nullopt : std::optional(found->second);
             }
-            // 4.3, 4.5
+            // The frame rendered: straight for the store, premultiplied BGRA for a reply; a renderer that
+            // throws is broken for good.
             images::ShaderResult result = design_core::err(std::string());
             if (broken) {
                 result = design_core::err(*broken);
@@ -213,9 +214,9 @@ void work(images::ShaderWorkerArgs args, const MakeRenderer& make, const std::fu
                     result = design_core::err(std::string(kGpuFailed));
                 }
             }
-            // 4.4
+            // A failure is the store's error to show.
             if (!result.ok()) shared.set_error(result.error());
-            // 4.6
+            // The result to whoever waits: the reply, or the store's completions.
             if (job.reply) {
                 job.reply->send(std::move(result));
             } else {

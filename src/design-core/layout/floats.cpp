@@ -91,16 +91,16 @@ void LayoutEngine::place_floats(NodeId container, const std::vector<NodeId>& chi
         const bool right = c.float_side == FloatSide::Right;
         const float ow = l.margin.left + l.size.width + l.margin.right;
         const float oh = l.margin.top + l.size.height + l.margin.bottom;
-        // 2.1 Rules 5 and 6: no higher than the flow line or an earlier float.
+        // Rules 5 and 6: no higher than the flow line or an earlier float.
         float y = std::isnan(flow) ? floor : std::max(flow, floor);
-        // 2.2 Clearance (css2 §9.5.2).
+        // Clearance (css2 §9.5.2).
         if (c.clear_left) {
             y = std::max(y, left_bottom);
             if (c.clear_right) y = std::max(y, right_bottom);
         } else if (c.clear_right) {
             y = std::max(y, right_bottom);
         }
-        // 2.3 Rules 2, 3 and 7: beside the overlapping floats, or below them until it fits. Each round
+        // Rules 2, 3 and 7: beside the overlapping floats, or below them until it fits. Each round
         // moves y past the bottom of at least one earlier float, so the loop ends.
         float x = 0;
         for (std::size_t round = 0; round <= active.size() + 1; ++round) {
@@ -130,7 +130,7 @@ void LayoutEngine::place_floats(NodeId container, const std::vector<NodeId>& chi
             }
             y = lowest_bottom;
         }
-        // 2.4 The record.
+        // The record.
         placed.push_back(PlacedFloat{child, Rect{x, y, ow, oh}, right});
         (right ? right_bottom : left_bottom) = std::max(right ? right_bottom : left_bottom, y + oh);
         floor = y;
@@ -262,7 +262,7 @@ void LayoutEngine::flow_around(const Document& doc, NodeId node, const std::vect
     for (const PlacedFloat& f : floats)
         if (f.margin_box.y < box->rect.y + box->rect.h && box->rect.y < bottom_of(f)) beside.push_back(&f);
     if (beside.empty()) return;
-    // 4.1 Its text flows around them.
+    // Its text flows around them.
     if (const std::optional<TextBox>& text = box->text) {
         std::vector<Exclusion> bands;
         for (const PlacedFloat* f : beside) {
@@ -273,7 +273,7 @@ void LayoutEngine::flow_around(const Document& doc, NodeId node, const std::vect
         }
         if (!bands.empty()) fix.exclusions[node] = std::move(bands);
     }
-    // 4.2 And so do its in-flow children.
+    // And so do its in-flow children.
     for (NodeId child : doc.children(node)) {
         const Entry* ce = entry(child);
         if (!ce || ce->computed->float_side != FloatSide::None || ce->computed->out_of_flow) continue;

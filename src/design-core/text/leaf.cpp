@@ -402,11 +402,11 @@ TextLeaf build_text_leaf(std::string_view source, std::span<const Span> spans, c
         const Span& span = spans[i];
         const Style& declared = span.style;
         const Computed& run = runs[i];
-        // 4.1 The font sizes lengths resolve against.
+        // The font sizes lengths resolve against.
         const float em = run.text.font_size;
         const TextStyle& container = containers.strict[i] ? runs[*containers.strict[i]].text : own;
         const float parent_size = container.font_size;
-        // 4.2-4.3 css-inline-3 §2.2: margin, border and padding at the inline box's start and end edges.
+        // css-inline-3 §2.2: margin, border and padding at the inline box's start and end edges.
         const float pt = own_length(declared.padding_top(), em, rem);
         const float pr = own_length(declared.padding_right(), em, rem);
         const float pb = own_length(declared.padding_bottom(), em, rem);
@@ -417,10 +417,10 @@ TextLeaf build_text_leaf(std::string_view source, std::span<const Span> spans, c
         RunRecord record{};
         record.left = ml + border[3] + pl;
         record.right = mr + border[1] + pr;
-        // 4.4 The run's line height and baseline split.
+        // The run's line height and baseline split.
         const FontMetrics metrics = shaper.metrics(run.text);
         const LineMetrics lm = line_metrics(run.text, metrics, s);
-        // 4.5 An inline-block needs its margin box around its line box.
+        // An inline-block needs its margin box around its line box.
         const bool inline_block = declared.display() && *declared.display() == Display::InlineBlock;
         if (inline_block) {
             const float mt = own_length(declared.margin_top(), em, rem);
@@ -428,7 +428,7 @@ TextLeaf build_text_leaf(std::string_view source, std::span<const Span> spans, c
             record.top = mt + pt + lm.baseline + border[0];
             record.bottom = mb + (lm.line_height - lm.baseline) + pb + border[2];
         }
-        // 4.6 css-inline-3 §4.2: vertical-align shifts, positive down.
+        // css-inline-3 §4.2: vertical-align shifts, positive down.
         if (std::optional<std::string_view> align = declaration(declared, "vertical-align")) {
             if (*align == "sub") {
                 record.shift = parent_size / 5 + 1;
@@ -450,14 +450,14 @@ TextLeaf build_text_leaf(std::string_view source, std::span<const Span> spans, c
                 }
             }
         }
-        // 4.7 css-backgrounds-4 §2.1: a background clipped to the glyphs.
+        // css-backgrounds-4 §2.1: a background clipped to the glyphs.
         std::optional<std::string_view> clip = declaration(declared, "background-clip");
         if (!clip) clip = declaration(declared, "-webkit-background-clip");
-        // 4.8 The prepared range.
+        // The prepared range.
         record.start = map(span.start);
         record.end = map(span.end);
         if (inline_block) atomic.push_back({record.start, record.end});
-        // 4.9 Decorated spans get an inline box.
+        // Decorated spans get an inline box.
         const BoxPaint& paint = run.paint;
         const bool decorated = (paint.background_color && paint.background_color->a > 0) ||
                                !paint.background_images.empty() ||
@@ -478,7 +478,7 @@ TextLeaf build_text_leaf(std::string_view source, std::span<const Span> spans, c
             box.clip_text = clip && *clip == "text";
             boxes.push_back(std::move(box));
         }
-        // 4.10 The run's record, for cutting segments.
+        // The run's record, for cutting segments.
         records.push_back(record);
     }
 

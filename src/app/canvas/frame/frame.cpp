@@ -157,18 +157,18 @@ void CanvasView::paint(QPainter& out) {
     // The picture store's frame: retired pictures let go, wanted ones queued.
     {
         Editor::Update update(e);
-        // 5.1 Nothing keeps textures of the store's pictures: what they retired is let go.
+        // Nothing keeps textures of the store's pictures: what they retired is let go.
         (void)e.take_retired_images();
-        // 5.2 The shader frames that finished since the last paint.
+        // The shader frames that finished since the last paint.
         e.images.shaders.collect();
         e.images.shaders.begin_paint();
-        // 5.3
+        // The picture store's frame begins.
         e.images.begin_frame();
-        // 5.4
+        // The view's size.
         e.viewport = Viewport{bounds_.w, bounds_.h};
-        // 5.5 The one layout of the frame.
+        // The one layout of the frame.
         e.ensure_layout();
-        // 5.6 A fit asked for before the size was known; written directly, without a notification.
+        // A fit asked for before the size was known; written directly, without a notification.
         if (e.pending_fit) {
             const std::vector<NodeId> nodes = *std::exchange(e.pending_fit, std::nullopt);
             if (std::optional<Rect> content = e.content_bounds(nodes); content && bounds_.w > 0 && bounds_.h > 0) {
@@ -178,9 +178,9 @@ void CanvasView::paint(QPainter& out) {
                 }
             }
         }
-        // 5.7
+        // Agents' activity marks that have faded.
         e.agent.prune(e.now());
-        // 5.8
+        // Whether the camera still moves after a zoom: another frame follows until it settles.
         bool moving = false;
         if (e.zoomed_at) {
             const Instant now = e.now();
@@ -192,22 +192,22 @@ void CanvasView::paint(QPainter& out) {
             another = true;
         }
         if (!e.agent.touched.empty()) another = true;
-        // 5.9, 5.10
+        // The canvas colour under everything.
         out.setClipRect(rect());
         const QColor canvas = qcolor(palette::doc_canvas(e.document));
         out.fillRect(rect(), canvas);
-        // 5.11, 5.12
+        // The layers: from their kept pictures, or painted directly.
         const FrameView view{e.camera.pan_x, e.camera.pan_y, e.camera.zoom, scale, bounds_.w, bounds_.h, moving};
         if (pictures_enabled_) {
             if (pictures_->paint(out, e, view, canvas).incomplete) another = true;
         } else {
             pictures_->paint_direct(out, e, view, canvas);
         }
-        // 5.13
+        // The picture store's frame ends; shader frames no longer shown are trimmed.
         e.images.end_frame();
         e.images.shaders.trim_frames();
         if (e.images.shaders.trim_pending()) e.images.shaders.trim_images();
-        // 5.14
+        // The pictures and shader frames this frame wanted are queued.
         for (const std::string& source : e.images.take_wanted()) e.queue_image(ImageJob::image(source));
         for (auto& [source, processor] : e.images.shaders.take_wanted())
             e.queue_image(ImageJob::shader(source, processor));

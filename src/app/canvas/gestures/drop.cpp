@@ -84,11 +84,11 @@ void drop_items(Editor& e, const DropTarget& target, std::span<const MoveItem> i
     const auto round_whole = [](float v) { return std::round(v); };
     // Each layer in order.
     for (const MoveItem& item : items) {
-        // 2.1, 2.2: artboards stay where the drag left them; unlaid layers are left alone.
+        // Artboards stay where the drag left them; unlaid layers are left alone.
         if (is_artboard(doc, item.node)) continue;
         const design_core::LayoutBox* box = layout.get(item.node);
         if (!box) continue;
-        // 2.3: a flow layer's box still shows its place in the flow, not the pointer.
+        // A flow layer's box still shows its place in the flow, not the pointer.
         Point at{box->rect.x, box->rect.y};
         if (item.placement == Placement::InFlow)
             at = Point{at.x + round_whole(delta.x), at.y + round_whole(delta.y)};
@@ -97,7 +97,7 @@ void drop_items(Editor& e, const DropTarget& target, std::span<const MoveItem> i
         // layer keeps everything it had.
         const design_core::Style before = doc.get(item.node)->style;
         auto refused = [&] { doc.node_mut(item.node)->style = before; };
-        // 2.4 Onto the canvas.
+        // Onto the canvas.
         if (mode == Mode::Canvas) {
             design_core::ops::bake_inherited(doc, item.node);
             if (!doc.move_node(item.node, std::nullopt, std::nullopt, at)) {
@@ -110,7 +110,7 @@ void drop_items(Editor& e, const DropTarget& target, std::span<const MoveItem> i
                 design_core::ops::put_px(style, Longhand::Width, round_whole(width));
             continue;
         }
-        // 2.5 Into the target.
+        // Into the target.
         const NodeId parent = *target.container;
         const bool leaves_its_root = doc.root_of(item.node) != doc.root_of(parent);
         if (leaves_its_root) design_core::ops::bake_inherited(doc, item.node);

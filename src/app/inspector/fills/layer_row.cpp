@@ -174,7 +174,7 @@ QWidget* render_fill_layer(Fills& fills, std::size_t index, FillRow& row, const 
         return widget;
     }
 
-    // 5.1 The kind, the angle and the remove button.
+    // The kind, the angle and the remove button.
     QHBoxLayout* top = line_of(column);
     Popup* kind = inspector.popup(
         "fill-type-" + at,
@@ -198,7 +198,7 @@ QWidget* render_fill_layer(Fills& fills, std::size_t index, FillRow& row, const 
     top->addWidget(row.angle);
     top->addWidget(remove);
 
-    // 5.2 One line per stop.
+    // One line per stop.
     for (std::size_t j = 0; j < row.stop_rows.size(); ++j) {
         const StopRow& stop = row.stop_rows[j];
         QHBoxLayout* line = line_of(column);
@@ -225,7 +225,7 @@ QWidget* render_fill_layer(Fills& fills, std::size_t index, FillRow& row, const 
         }
     }
 
-    // 5.3 Adding a stop.
+    // Adding a stop.
     auto* add = new AddStopButton("add-stop-" + at, widget);
     QObject::connect(add, &QToolButton::clicked, add, [state, index] {
         if (state->inspector().syncing()) return;
