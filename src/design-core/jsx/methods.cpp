@@ -866,33 +866,6 @@ V Interp::map_method(const V& receiver, std::string_view name, const std::vector
 
 namespace {
 
-// The UTC fields of a time value: year, month (0-11), day (1-31), hours, minutes, seconds, milliseconds and
-// weekday (0 Sunday).
-struct DateFields {
-    int64_t year, month, day, hours, minutes, seconds, ms, weekday;
-};
-
-DateFields date_fields(double time) {
-    double days = std::floor(time / 86400000.0);
-    int64_t in_day = static_cast<int64_t>(time - days * 86400000.0);
-    int64_t z = static_cast<int64_t>(days) + 719468;
-    int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    int64_t doe = z - era * 146097;
-    int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    int64_t y = yoe + era * 400;
-    int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    int64_t mp = (5 * doy + 2) / 153;
-    int64_t d = doy - (153 * mp + 2) / 5 + 1;
-    int64_t m = mp < 10 ? mp + 3 : mp - 9;
-    if (m <= 2) ++y;
-    int64_t weekday = (static_cast<int64_t>(days) % 7 + 11) % 7;  // 1970-01-01 was a Thursday
-    return {y, m - 1, d, in_day / 3600000, in_day / 60000 % 60, in_day / 1000 % 60, in_day % 1000, weekday};
-}
-
-}  // namespace
-
-namespace {
-
 // MakeDay and MakeTime (ECMA-262 §21.4.1.28-29) of whole fields, the month carried into the year; NaN past
 // the range of dates.
 double make_time(const double f[7]) {

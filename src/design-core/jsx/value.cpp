@@ -148,11 +148,10 @@ double date_time(const V& date) {
     return date.is(V::Tag::Native) && date.as_native().a.is(V::Tag::Num) ? date.as_native().a.as_num() : std::nan("");
 }
 
-std::optional<std::string> iso_date(double time) {
-    if (!std::isfinite(time)) return std::nullopt;
+DateFields date_fields(double time) {
     // Days from the civil date (H. Hinnant's algorithm), proleptic Gregorian, UTC.
     double days = std::floor(time / 86400000.0);
-    int64_t ms = static_cast<int64_t>(time - days * 86400000.0);
+    int64_t in_day = static_cast<int64_t>(time - days * 86400000.0);
     int64_t z = static_cast<int64_t>(days) + 719468;
     int64_t era = (z >= 0 ? z : z - 146096) / 146097;
     int64_t doe = z - era * 146097;
@@ -163,13 +162,19 @@ std::optional<std::string> iso_date(double time) {
     int64_t d = doy - (153 * mp + 2) / 5 + 1;
     int64_t m = mp < 10 ? mp + 3 : mp - 9;
     if (m <= 2) ++y;
+    int64_t weekday = (static_cast<int64_t>(days) % 7 + 11) % 7;  // 1970-01-01 was a Thursday
+    return {y, m - 1, d, in_day / 3600000, in_day / 60000 % 60, in_day / 1000 % 60, in_day % 1000, weekday};
+}
+
+std::optional<std::string> iso_date(double time) {
+    if (!std::isfinite(time)) return std::nullopt;
+    const DateFields f = date_fields(time);
     char buf[64];
-    const char* year_format = y >= 0 && y <= 9999 ? "%04lld" : y < 0 ? "-%06lld" : "+%06lld";
-    int n = std::snprintf(buf, sizeof buf, year_format, static_cast<long long>(y < 0 ? -y : y));
+    const char* year_format = f.year >= 0 && f.year <= 9999 ? "%04lld" : f.year < 0 ? "-%06lld" : "+%06lld";
+    int n = std::snprintf(buf, sizeof buf, year_format, static_cast<long long>(f.year < 0 ? -f.year : f.year));
     std::snprintf(buf + n, sizeof buf - static_cast<size_t>(n), "-%02lld-%02lldT%02lld:%02lld:%02lld.%03lldZ",
-                  static_cast<long long>(m), static_cast<long long>(d), static_cast<long long>(ms / 3600000),
-                  static_cast<long long>(ms / 60000 % 60), static_cast<long long>(ms / 1000 % 60),
-                  static_cast<long long>(ms % 1000));
+                  static_cast<long long>(f.month + 1), static_cast<long long>(f.day), static_cast<long long>(f.hours),
+                  static_cast<long long>(f.minutes), static_cast<long long>(f.seconds), static_cast<long long>(f.ms));
     return std::string(buf);
 }
 

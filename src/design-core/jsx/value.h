@@ -294,6 +294,12 @@ V error_value(std::string_view kind, std::string_view message);
 // A date: the `Namespace` "date" holding its time value (milliseconds since 1970, UTC) in `a`.
 V date_value(double time);
 double date_time(const V& date);
+// The UTC fields of a time value (proleptic Gregorian): year, month (0-11), day (1-31), hours, minutes,
+// seconds, milliseconds and weekday (0 Sunday).
+struct DateFields {
+    int64_t year, month, day, hours, minutes, seconds, ms, weekday;
+};
+DateFields date_fields(double time);
 // The ISO text of a time value ("2026-10-24T00:00:00.000Z"); none when it is no valid time.
 std::optional<std::string> iso_date(double time);
 // SameValueZero (ECMA-262 §7.2.11): strict equality where NaN equals NaN and every reference is itself.
