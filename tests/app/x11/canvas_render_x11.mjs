@@ -8,11 +8,10 @@
 //   node canvas_render_x11.mjs OLVIK SHOTS
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdirSync, mkdtempSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { startHeadless } from '../oracle/headless_instance.mjs';
 import { run, screenshots, sleep } from './desktop.mjs';
+import { freshConfig } from './canvas_session.mjs';
 import { boxOf, connectTools, frontWindow } from './olvik_window.mjs';
 
 const [program, shots] = process.argv.slice(2);
@@ -38,21 +37,15 @@ const PAGE = '<!doctype html>\n<html>\n<body style="margin: 0">\n' +
   cards + '</div>\n</body>\n</html>\n';
 const [W, H] = [800, 440];
 
-execFileSync('secret-tool', ['store', '--label', 'Olvik document key', 'application', 'olvik', 'service',
-  'Olvik document key', 'account', 'documents'], { input: 'correct horse battery staple' });
-const work = mkdtempSync(join(tmpdir(), 'olvik-x11-render-'));
-const config = join(work, 'config');
-mkdirSync(join(config, 'olvik'), { recursive: true });
-writeFileSync(join(config, 'olvik', 'settings.json'), JSON.stringify({ onboarded: true, autosave: false }));
-const page = join(work, 'cards.html');
-writeFileSync(page, PAGE);
+const config = freshConfig('render', PAGE);
+const page = join(config, 'page.html');
 
 // A picture's rectangle as raw 8-bit RGB.
 const rgb = (picture, x, y, w, h) => execFileSync('convert', [picture, '-crop', `${w}x${h}+${x}+${y}`, '+repage',
   '-depth', '8', 'rgb:-'], { maxBuffer: 1 << 28 });
 // The render of the page at `scale`, as the command line writes it.
 function rendered(scale) {
-  const out = join(work, `render-${scale}.png`);
+  const out = join(config, `render-${scale}.png`);
   execFileSync(program, ['--render', page, out, '--scale', String(scale)],
     { env: { ...process.env, QT_QPA_PLATFORM: 'offscreen', XDG_CONFIG_HOME: config } });
   return out;

@@ -22,7 +22,8 @@ export async function eventually(what, probe, timeout = 15000) {
   throw new Error(`${what}: not within ${timeout} ms`);
 }
 
-// A configuration folder (onboarded, no autosave, nothing fetched from the web) holding `page` as page.html.
+// A configuration folder (onboarded, no autosave, nothing fetched from the web) holding `page`, when
+// given, as page.html.
 export function freshConfig(name, page) {
   execFileSync('secret-tool', ['store', '--label', 'Olvik document key', 'application', 'olvik', 'service',
     'Olvik document key', 'account', 'documents'], { input: 'correct horse battery staple' });
@@ -30,7 +31,7 @@ export function freshConfig(name, page) {
   mkdirSync(join(config, 'olvik'));
   writeFileSync(join(config, 'olvik', 'settings.json'),
     JSON.stringify({ onboarded: true, autosave: false, fetch_from_web: false }));
-  writeFileSync(join(config, 'page.html'), page);
+  if (page !== undefined) writeFileSync(join(config, 'page.html'), page);
   return config;
 }
 

@@ -7,11 +7,11 @@
 //   node layers_deep_x11.mjs OLVIK SHOTS
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdirSync, mkdtempSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { startHeadless } from '../oracle/headless_instance.mjs';
 import { run, sleep } from './desktop.mjs';
+import { freshConfig } from './canvas_session.mjs';
 import { connectTools, frontWindow, newDesign } from './olvik_window.mjs';
 
 const [program, shots] = process.argv.slice(2);
@@ -82,11 +82,7 @@ const mismatch = (shot, shallow, deep, [from, to], dx) => {
   return { differ, ink };
 };
 
-execFileSync('secret-tool', ['store', '--label', 'Olvik document key', 'application', 'olvik', 'service',
-  'Olvik document key', 'account', 'documents'], { input: 'correct horse battery staple' });
-const config = mkdtempSync(join(tmpdir(), 'olvik-x11-layers-deep-'));
-mkdirSync(join(config, 'olvik'));
-writeFileSync(join(config, 'olvik', 'settings.json'), JSON.stringify({ onboarded: true, autosave: false }));
+const config = freshConfig('layers-deep');
 
 const instance = await startHeadless(program, { configDir: config, env: { QT_QPA_PLATFORM: 'xcb' } });
 try {
