@@ -20,7 +20,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from PIL import Image  # noqa: E402
 from session import Session  # noqa: E402
-from ui_script import wait_for, xdotool  # noqa: E402
+from ui_script import visible_windows, wait_for, xdotool  # noqa: E402
 
 PROGRAM, PORTAL, DESIGN = sys.argv[1], sys.argv[2], sys.argv[3]
 SHOTS = sys.argv[4] if len(sys.argv) > 4 else None
@@ -48,13 +48,6 @@ class Portal:
             except subprocess.TimeoutExpired:
                 self.process.kill()
                 self.process.wait(timeout=5)
-
-
-def visible_windows(env, pid):
-    try:
-        return xdotool(env, "search", "--onlyvisible", "--pid", str(pid)).split()
-    except subprocess.CalledProcessError:
-        return []
 
 
 def brightness(session, folder, box):

@@ -19,19 +19,12 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from session import Session  # noqa: E402
-from ui_script import wait_for, xdotool  # noqa: E402
+from ui_script import visible_windows, wait_for, xdotool  # noqa: E402
 
 PROGRAM = sys.argv[1]
 SHOTS = sys.argv[2] if len(sys.argv) > 2 else None
 KEY = "correct horse battery staple"
 SCREENS = [((1366, 768), None), ((1600, 1000), None), ((1600, 1000), "2")]
-
-
-def visible_windows(env, pid):
-    try:
-        return xdotool(env, "search", "--onlyvisible", "--pid", str(pid)).split()
-    except subprocess.CalledProcessError:
-        return []
 
 
 def frame_of(env, window):

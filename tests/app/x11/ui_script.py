@@ -48,6 +48,14 @@ def xdotool(env, *arguments):
     return subprocess.run(["xdotool", *arguments], env=env, check=True, capture_output=True, text=True).stdout
 
 
+def visible_windows(env, pid):
+    """The ids of the process's windows that are mapped, none while xdotool finds none."""
+    try:
+        return xdotool(env, "search", "--onlyvisible", "--pid", str(pid)).split()
+    except subprocess.CalledProcessError:
+        return []
+
+
 def wait_for(condition, timeout=5.0):
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:

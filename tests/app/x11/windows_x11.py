@@ -24,7 +24,7 @@ import urllib.request
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from session import Session  # noqa: E402
-from ui_script import wait_for, xdotool  # noqa: E402
+from ui_script import visible_windows, wait_for, xdotool  # noqa: E402
 
 PROGRAM, READER = sys.argv[1], sys.argv[2]
 SHOTS = sys.argv[3] if len(sys.argv) > 3 else None
@@ -36,13 +36,6 @@ def geometry(env, window):
     text = xdotool(env, "getwindowgeometry", "--shell", window)
     values = dict(line.split("=") for line in text.split())
     return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
-
-
-def visible_windows(env, pid):
-    try:
-        return xdotool(env, "search", "--onlyvisible", "--pid", str(pid)).split()
-    except subprocess.CalledProcessError:
-        return []
 
 
 def window_name(env, window):
