@@ -294,16 +294,19 @@ PageImport import_page(std::string_view html, std::optional<std::string> base, P
     // The design's own form reads back as written: no sheets, no fonts, URLs as they stand.
     if (design_core::html::is_stored_form(html)) {
         design_core::import::Imported stored = design_core::html::parse_html_document(html);
-        return PageImport{std::move(stored.nodes), {}, std::move(stored.theme), {}, stored.root_font_size};
+        std::vector<std::string> left_out = design_core::html::script_left_out(stored);
+        return PageImport{std::move(stored.nodes), {}, std::move(stored.theme), {}, stored.root_font_size,
+                          std::move(left_out)};
     }
     ForeignPage page = import_foreign(html, base, placement, std::move(sheets));
     design_core::Theme theme = std::move(page.imported.theme);
     const float root_font_size = page.imported.root_font_size;
+    std::vector<std::string> left_out = design_core::html::script_left_out(page.imported);
     // The page's roots, placed as asked, their URLs made absolute against the page's folder.
     std::vector<design_core::ParsedNode> roots = roots_for(std::move(page.imported), placement);
     if (base) design_core::import::rewrite_urls(roots, design_core::import::absolutize_urls(*base));
     // The roots, fonts, theme and root font size.
-    return PageImport{std::move(roots), std::move(page.fonts), std::move(theme), {}, root_font_size};
+    return PageImport{std::move(roots), std::move(page.fonts), std::move(theme), {}, root_font_size, std::move(left_out)};
 }
 
 FileImport import_page_document(std::string_view html, std::optional<std::string> base, bool fetch) {
@@ -313,6 +316,7 @@ FileImport import_page_document(std::string_view html, std::optional<std::string
     ForeignPage page = import_foreign(html, base, PagePlacement::Page, std::move(sheets));
     design_core::Theme theme = std::move(page.imported.theme);
     const float root_font_size = page.imported.root_font_size;
+    std::vector<std::string> left_out = design_core::html::script_left_out(page.imported);
     // A page with no placed child is one page frame, as any page.
     std::vector<design_core::ParsedNode>& top = page.imported.nodes;
     const bool placed = std::any_of(top.begin(), top.end(), [](const design_core::ParsedNode& node) {
@@ -340,7 +344,8 @@ FileImport import_page_document(std::string_view html, std::optional<std::string
         roots = std::move(top);
     }
     if (base) design_core::import::rewrite_urls(roots, design_core::import::absolutize_urls(*base));
-    return PageImport{std::move(roots), std::move(page.fonts), std::move(theme), std::move(pages), root_font_size};
+    return PageImport{std::move(roots), std::move(page.fonts), std::move(theme), std::move(pages), root_font_size,
+                      std::move(left_out)};
 }
 
 PageImport import_page(std::string_view html, std::optional<std::string> base, PagePlacement placement, bool fetch) {

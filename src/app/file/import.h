@@ -76,6 +76,8 @@ struct PageImport {
     // one page.
     std::vector<std::string> pages;
     float root_font_size = 16;  // the page's root element's, which its rem units are against
+    // What the design did not take from the page because it would run script, one sentence a kind.
+    std::vector<std::string> left_out;
 };
 
 // The folder a page's relative references resolve in: the path without its last component ("." for a
