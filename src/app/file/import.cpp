@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cmath>
+#include <map>
+#include <mutex>
 #include <sstream>
 
 #include "app/async/executor.h"
@@ -15,6 +18,7 @@
 #include "app/file/component_html.h"
 #include "app/images/media_file.h"
 #include "app/net/api.h"
+#include "app/net/page_fetch.h"
 #include "app/settings/settings.h"
 #include "design-core/css/value.h"
 #include "design-core/html/encoding.h"
@@ -23,6 +27,7 @@
 #include "design-core/import/urls.h"
 #include "design-core/ops/geometry.h"
 #include "design-core/ops/insert.h"
+#include "design-core/stylesheet/prefetch.h"
 #include "images/media.h"
 #include "images/svg.h"
 
@@ -75,6 +80,53 @@ private:
     design_core::FileLoader::Fetch fetch_;
 };
 
+// Web sheets fetched ahead, by absolute address, each handed out once.
+using AheadSheets = std::map<std::string, std::optional<design_core::LoadedSheet>, std::less<>>;
+
+// `fetch`, serving the sheets fetched ahead first.
+design_core::FileLoader::Fetch serving(std::shared_ptr<AheadSheets> ahead, design_core::FileLoader::Fetch fetch) {
+    return [ahead = std::move(ahead), fetch = std::move(fetch)](std::string_view absolute) {
+        if (auto found = ahead->find(absolute); found != ahead->end()) {
+            std::optional<design_core::LoadedSheet> sheet = std::move(found->second);
+            ahead->erase(found);
+            return sheet;
+        }
+        return fetch(absolute);
+    };
+}
+
+// A page's loader that fetches the web sheets its links name side by side before they are asked for.
+class Prefetching final : public design_core::Loader, public design_core::SheetPrefetch {
+public:
+    Prefetching(std::unique_ptr<design_core::Loader> inner, std::shared_ptr<AheadSheets> ahead,
+                design_core::FileLoader::Fetch fetch)
+        : inner_(std::move(inner)), ahead_(std::move(ahead)), fetch_(std::move(fetch)) {}
+
+    std::optional<design_core::LoadedSheet> stylesheet(std::string_view url, std::string_view base) override {
+        return inner_->stylesheet(url, base);
+    }
+
+    void prefetch(const std::vector<std::string>& hrefs, std::string_view base) override {
+        std::vector<std::string> addresses;
+        for (const std::string& href : hrefs) {
+            if (addresses.size() == design_core::MAX_IMPORTED_SHEETS) break;
+            std::string absolute = design_core::resolve_url(base, href);
+            const bool remote = absolute.starts_with("http://") || absolute.starts_with("https://");
+            if (!remote || ahead_->contains(absolute) ||
+                std::find(addresses.begin(), addresses.end(), absolute) != addresses.end())
+                continue;
+            addresses.push_back(std::move(absolute));
+        }
+        std::vector<std::optional<design_core::LoadedSheet>> got(addresses.size());
+        net::side_by_side(addresses.size(), [&](std::size_t i) { got[i] = fetch_(addresses[i]); });
+        for (std::size_t i = 0; i < addresses.size(); ++i) ahead_->emplace(addresses[i], std::move(got[i]));
+    }
+
+private:
+    std::unique_ptr<design_core::Loader> inner_;
+    std::shared_ptr<AheadSheets> ahead_;
+    design_core::FileLoader::Fetch fetch_;
+};
 
 // A page frame's layer name, given by the import to the frame it builds from the body.
 constexpr std::string_view page_frame_name = "Page";
@@ -173,27 +225,40 @@ bool is_importable_path(std::string_view path) {
 std::unique_ptr<design_core::Loader> page_loader(std::optional<std::string> base_folder, SheetFetchOptions options,
                                                  std::shared_ptr<FontRanges> ranges) {
     if (!options.get) {
-        options.get = [](const std::string& url, const std::optional<std::string>& agent) -> std::optional<std::string> {
-            auto body = net::get_as(url, agent);
+        // One deadline for every sheet of the page, however many and however slow.
+        const auto deadline = std::chrono::steady_clock::now() + options.time_limit;
+        options.get = [deadline](const std::string& url,
+                                 const std::optional<std::string>& agent) -> std::optional<std::string> {
+            auto through = net::agent_until(deadline);
+            if (!through) return std::nullopt;
+            auto body = net::get_as(url, agent, *through);
             if (!body.ok()) return std::nullopt;
             return text_of(std::move(body.value()));
         };
     }
     design_core::FileLoader::Fetch fetch;
     if (options.fetch) {
-        fetch = [options, ranges](std::string_view absolute) -> std::optional<design_core::LoadedSheet> {
+        auto ranges_lock = std::make_shared<std::mutex>();
+        fetch = [options, ranges, ranges_lock](std::string_view absolute) -> std::optional<design_core::LoadedSheet> {
             std::string url(absolute);
             if (url.find(options.fonts_host) != std::string::npos) {
-                if (auto browser = options.get(url, std::string(desktop_browser_agent)); browser && ranges)
+                if (auto browser = options.get(url, std::string(desktop_browser_agent)); browser && ranges) {
+                    const std::lock_guard lock(*ranges_lock);
                     record_ranges(*browser, *ranges);
+                }
             }
             auto body = options.get(url, std::nullopt);
             if (!body) return std::nullopt;
             return design_core::LoadedSheet{std::move(*body), url};
         };
     }
-    if (!base_folder) return std::make_unique<RemoteOnly>(std::move(fetch));
-    return std::make_unique<design_core::FileLoader>(*base_folder, std::move(fetch));
+    std::unique_ptr<design_core::Loader> loader;
+    auto ahead = std::make_shared<AheadSheets>();
+    design_core::FileLoader::Fetch served = fetch ? serving(ahead, fetch) : fetch;
+    if (!base_folder) loader = std::make_unique<RemoteOnly>(std::move(served));
+    else loader = std::make_unique<design_core::FileLoader>(*base_folder, std::move(served));
+    if (!fetch) return loader;
+    return std::make_unique<Prefetching>(std::move(loader), std::move(ahead), std::move(fetch));
 }
 
 namespace {

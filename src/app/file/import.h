@@ -3,6 +3,7 @@
 // of a page's style sheets with the program's fetch rules, one HTML page imported as nodes with its web
 // fonts and tokens, a page made an editor's whole design, and files dropped or chosen added to a design.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -43,7 +44,10 @@ struct SheetFetchOptions {
     bool fetch = false;
     // The host name of the Google Fonts CSS service.
     std::string fonts_host = "fonts.googleapis.com";
-    // GET with an optional User-Agent (the program's HTTP client by default).
+    // Every web sheet of the page is fetched within this time of the page's loader being made, side by
+    // side where the page links several.
+    std::chrono::milliseconds time_limit{30'000};
+    // GET with an optional User-Agent (the program's HTTP client by default, held to `time_limit`).
     std::function<std::optional<std::string>(const std::string& url, const std::optional<std::string>& user_agent)> get;
 };
 
