@@ -58,7 +58,8 @@ inline constexpr const char* desktop_browser_agent =
 
 // The loader of one imported page's sheets. With a base folder, local sheets load from inside it only
 // (design-core's FileLoader); without one (pasted HTML) no local sheet loads at all. Remote sheets go
-// through the fetch rules above; font-service answers fill `ranges`.
+// through the fetch rules above, the ones a page links fetched side by side before they are read;
+// font-service answers fill `ranges`.
 std::unique_ptr<design_core::Loader> page_loader(std::optional<std::string> base_folder, SheetFetchOptions options,
                                                  std::shared_ptr<FontRanges> ranges);
 
