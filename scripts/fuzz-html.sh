@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the HTML import's libFuzzer targets with clang (ASan and UBSan) and runs each for a fixed number
-# of inputs or at most a number of seconds each, seeded with the HTML fixtures.
+# Builds the HTML import's libFuzzer targets (entities, the parser, the page decoder) with clang (ASan and
+# UBSan) and runs each for a fixed number of inputs or at most a number of seconds each, seeded with the
+# HTML fixtures.
 # Usage: scripts/fuzz-html.sh [build-dir] [runs] [seconds]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -16,8 +17,10 @@ common=(src/design-core/html/entities.cpp src/design-core/css/value.cpp src/desi
 clang++ "${flags[@]}" tests/design-core/fuzz/entities_fuzz.cpp "${common[@]}" -o "$out/entities-fuzz"
 clang++ "${flags[@]}" tests/design-core/fuzz/html_parser_fuzz.cpp "${common[@]}" \
   src/design-core/import/dom.cpp src/design-core/import/html_parser.cpp -o "$out/html-parser-fuzz"
+clang++ "${flags[@]}" tests/design-core/fuzz/page_decoder_fuzz.cpp "${common[@]}" src/design-core/html/encoding.cpp \
+  -licuuc -o "$out/page-decoder-fuzz"
 
-for target in entities-fuzz html-parser-fuzz; do
+for target in entities-fuzz html-parser-fuzz page-decoder-fuzz; do
   corpus="$out/corpus-$target"
   mkdir -p "$corpus"
   echo "== $target: $runs inputs, at most $seconds s"

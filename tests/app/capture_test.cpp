@@ -5,6 +5,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -222,7 +224,11 @@ TEST_F(CaptureSite, NodesHoldAbsoluteReferencesAndTheFontsAreFetched) {
                                              "/site/css/deeper.css\t" + ours,
                                              "/site/fonts/brand.ttf\t" + ours};
         if (path == "/moved") expected.insert(expected.begin(), "/moved\t" + std::string(browser_user_agent));
-        EXPECT_EQ(server.requests(), expected);
+        // The page's two linked sheets are asked for side by side, in either order.
+        std::vector<std::string> requests = server.requests();
+        const std::size_t linked = path == "/moved" ? 2 : 1;
+        if (requests.size() >= linked + 2) std::sort(requests.begin() + linked, requests.begin() + linked + 2);
+        EXPECT_EQ(requests, expected);
     }
 }
 
@@ -300,7 +306,69 @@ TEST_F(CaptureSite, ManySheetsAndStallingSheetsStayWithinTheBounds) {
     auto stalls = off_ui(server.base() + "/stalls.html", quick);
     ASSERT_TRUE(stalls.ok()) << stalls.error();
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
-    EXPECT_EQ(style_of(find_id(stalls->nodes, "tile"), "width"), "");
+    // The sheet that answers is not held up behind the stalled one.
+    EXPECT_EQ(style_of(find_id(stalls->nodes, "tile"), "width"), "21px");
+}
+
+std::string query_escaped(std::string_view text) {
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : text) {
+        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+
+// Three sheets that the server answers only once all three have been asked for, and a fourth that
+// never answers: fetched one after another, the first would wait for the others until the deadline.
+// Through the capture and the page import alike, the three load and the stalled one ends with the
+// page's deadline.
+TEST(PageSheets, TheSheetsOfOnePageLoadSideBySideUnderOneDeadline) {
+    olvik::testing::HttpPeer peer;
+    std::string links;
+    for (const char* rule : {".a { width: 11px }", ".a { height: 12px }", ".a { min-width: 13px }"})
+        links += "<link rel=stylesheet href=\"" + peer.url("/together/3/sheet.css?body=" + query_escaped(rule)) + "\">";
+    links += "<link rel=stylesheet href=\"" + peer.url("/stall") + "\">";
+    const std::string html = "<!doctype html><head>" + links + "</head><body><div id=a class=a>x</div></body>";
+    struct Road {
+        const char* name;
+        std::function<design_core::Result<std::vector<ParsedNode>, std::string>()> import;
+    };
+    const Road roads[] = {
+        {"capture",
+         [&]() -> design_core::Result<std::vector<ParsedNode>, std::string> {
+             CaptureOptions options;
+             options.time_limit = std::chrono::seconds(4);
+             auto captured = off_ui(peer.url("/text?type=text/html&body=" + query_escaped(html)), options);
+             if (!captured.ok()) return design_core::err(captured.error());
+             return std::move(captured->nodes);
+         }},
+        {"page import",
+         [&]() -> design_core::Result<std::vector<ParsedNode>, std::string> {
+             file::SheetFetchOptions sheets;
+             sheets.fetch = true;
+             sheets.time_limit = std::chrono::seconds(4);
+             return std::async(std::launch::async, [&] {
+                        return file::import_page(html, std::nullopt, file::PagePlacement::Page, sheets).nodes;
+                    }).get();
+         }},
+    };
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        peer.reset();
+        auto nodes = road.import();
+        ASSERT_TRUE(nodes.ok()) << nodes.error();
+        const ParsedNode* a = find_id(nodes.value(), "a");
+        EXPECT_EQ(style_of(a, "width"), "11px");
+        EXPECT_EQ(style_of(a, "height"), "12px");
+        EXPECT_EQ(style_of(a, "min-width"), "13px");
+    }
 }
 
 }  // namespace

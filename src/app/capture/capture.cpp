@@ -8,6 +8,7 @@
 #include "app/async/executor.h"
 #include "app/disk/paths.h"
 #include "app/net/api.h"
+#include "app/net/page_fetch.h"
 #include "app/net/webfonts.h"
 #include "design-core/css/quote.h"
 #include "design-core/css/value.h"
@@ -68,19 +69,6 @@ std::string sheet_text(const net::Bytes& bytes, std::string_view content_type, s
     }
     if (!encoding && !page_encoding.empty()) encoding = page_encoding;
     return design_core::html::decode(all, encoding.value_or("UTF-8"));
-}
-
-// An agent whose time limit ends at the deadline at the latest (and at the client's own limit before
-// it); none once the deadline has passed. Bodies are read up to `body_limit`.
-std::optional<net::Agent> agent_until(Clock::time_point deadline, std::size_t body_limit) {
-    const auto now = Clock::now();
-    if (now >= deadline) return std::nullopt;
-    net::AgentSettings settings;
-    // A remaining time of less than a millisecond still gets one: libcurl reads zero as no limit at all.
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now);
-    settings.timeout = std::clamp(left, std::chrono::milliseconds(1), settings.timeout);
-    settings.body_limit = body_limit;
-    return net::Agent(settings);
 }
 
 Clock::time_point deadline_after(std::chrono::milliseconds limit) {
@@ -229,7 +217,7 @@ std::string absolute_font_sources(std::string_view src, std::string_view base) {
 WebLoader::WebLoader(std::string page_url, Clock::time_point deadline, std::string page_encoding)
     : page_url_(std::move(page_url)), deadline_(deadline), page_encoding_(std::move(page_encoding)) {}
 
-std::optional<design_core::LoadedSheet> WebLoader::stylesheet(std::string_view url, std::string_view base) {
+std::optional<std::string> WebLoader::address_of(std::string_view url, std::string_view base) const {
     // Against the sheet that names it; the import gives no base for the page's own links and styles.
     // NOTE: an imported sheet's references are relative to that sheet (css-cascade-5 §2.1), not to the page.
     const std::string_view reference = trim_ws(url);
@@ -239,25 +227,54 @@ std::optional<design_core::LoadedSheet> WebLoader::stylesheet(std::string_view u
     if (has_scheme(reference) && !starts_with_ci(reference, "http://") &&
         !starts_with_ci(reference, "https://"))
         return std::nullopt;
-    const std::string address =
-        resolve(base.empty() ? page_url_ : base, reference).value_or(std::string(reference));
+    std::string address = resolve(base.empty() ? page_url_ : base, reference).value_or(std::string(reference));
     // Only the web: never file: or any other scheme.
     if (!address.starts_with("http://") && !address.starts_with("https://")) return std::nullopt;
+    return address;
+}
+
+std::optional<design_core::LoadedSheet> WebLoader::fetch_sheet(const std::string& address) const {
     // The program's own user agent; a sheet larger than the import's whole budget would be dropped
     // anyway, so it is not read further.
-    auto agent = agent_until(deadline_, design_core::MAX_IMPORTED_BYTES);
-    if (!agent || requests_ >= design_core::MAX_IMPORTED_SHEETS) return std::nullopt;
-    ++requests_;
+    auto agent = net::agent_until(deadline_, design_core::MAX_IMPORTED_BYTES);
+    if (!agent) return std::nullopt;
     auto got = net::get_as_located(address, std::nullopt, *agent);
     if (!got) return std::nullopt;
     return design_core::LoadedSheet{sheet_text(got->body, got->content_type, page_encoding_),
                                     got->url.empty() ? address : std::move(got->url)};
 }
 
+std::optional<design_core::LoadedSheet> WebLoader::stylesheet(std::string_view url, std::string_view base) {
+    const std::optional<std::string> address = address_of(url, base);
+    if (!address) return std::nullopt;
+    if (auto ahead = prefetched_.find(*address); ahead != prefetched_.end()) {
+        std::optional<design_core::LoadedSheet> sheet = std::move(ahead->second);
+        prefetched_.erase(ahead);
+        return sheet;
+    }
+    if (Clock::now() >= deadline_ || requests_ >= design_core::MAX_IMPORTED_SHEETS) return std::nullopt;
+    ++requests_;
+    return fetch_sheet(*address);
+}
+
+void WebLoader::prefetch(const std::vector<std::string>& hrefs, std::string_view base) {
+    std::vector<std::string> addresses;
+    for (const std::string& href : hrefs) {
+        std::optional<std::string> address = address_of(href, base);
+        if (!address || prefetched_.contains(*address) || requests_ >= design_core::MAX_IMPORTED_SHEETS) continue;
+        ++requests_;
+        prefetched_.emplace(*address, std::nullopt);
+        addresses.push_back(std::move(*address));
+    }
+    std::vector<std::optional<design_core::LoadedSheet>> sheets(addresses.size());
+    net::side_by_side(addresses.size(), [&](std::size_t i) { sheets[i] = fetch_sheet(addresses[i]); });
+    for (std::size_t i = 0; i < addresses.size(); ++i) prefetched_[addresses[i]] = std::move(sheets[i]);
+}
+
 design_core::Result<Capture, std::string> fetch(std::string_view url, const CaptureOptions& options) {
     const Clock::time_point deadline = deadline_after(options.time_limit);
     // The page, as a desktop browser asks for it.
-    auto agent = agent_until(deadline, net::body_limit);
+    auto agent = net::agent_until(deadline, net::body_limit);
     if (!agent) return design_core::err(std::string(url) + ": the capture's time limit has passed");
     auto page = net::get_as_located(url, std::string(browser_user_agent), *agent);
     if (!page) return design_core::err(std::move(page).error());

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,6 +19,7 @@
 #include "design-core/base/result.h"
 #include "design-core/css/syntax.h"
 #include "design-core/document/parsed_node.h"
+#include "design-core/stylesheet/prefetch.h"
 #include "design-core/style/theme.h"
 #include "design-core/stylesheet/stylesheet.h"
 
@@ -75,8 +77,9 @@ std::string absolute_font_sources(std::string_view src, std::string_view base);
 // names it (the page for links and the page's own style elements), fetched only from an "http://" or
 // "https://" address with the program's own user agent, within the capture's deadline and at most
 // MAX_IMPORTED_SHEETS requests (failed ones count too, so a page of endless missing sheets ends).
-// Anything else, and any failure, loads nothing, and the import goes on without that sheet.
-class WebLoader final : public design_core::Loader {
+// Anything else, and any failure, loads nothing, and the import goes on without that sheet. The page's
+// linked sheets are fetched side by side when the import names them first.
+class WebLoader final : public design_core::Loader, public design_core::SheetPrefetch {
   public:
     // `page_encoding`: the encoding the page was read in, which a sheet that names none is read in.
     explicit WebLoader(std::string page_url,
@@ -84,14 +87,21 @@ class WebLoader final : public design_core::Loader {
                        std::string page_encoding = "UTF-8");
 
     std::optional<design_core::LoadedSheet> stylesheet(std::string_view url, std::string_view base) override;
+    void prefetch(const std::vector<std::string>& hrefs, std::string_view base) override;
 
     const std::string& page_url() const { return page_url_; }
 
   private:
+    // The web address a reference names, when it may be requested.
+    std::optional<std::string> address_of(std::string_view url, std::string_view base) const;
+    std::optional<design_core::LoadedSheet> fetch_sheet(const std::string& address) const;
+
     std::string page_url_;
     std::chrono::steady_clock::time_point deadline_;
     std::string page_encoding_;
     std::size_t requests_ = 0;
+    // Sheets fetched ahead, by address, each handed out once.
+    std::map<std::string, std::optional<design_core::LoadedSheet>> prefetched_;
 };
 
 }  // namespace olvik::capture

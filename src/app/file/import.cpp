@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cmath>
+#include <map>
+#include <mutex>
 #include <sstream>
 
 #include "app/async/executor.h"
@@ -15,6 +18,7 @@
 #include "app/file/component_html.h"
 #include "app/images/media_file.h"
 #include "app/net/api.h"
+#include "app/net/page_fetch.h"
 #include "app/settings/settings.h"
 #include "design-core/css/value.h"
 #include "design-core/html/encoding.h"
@@ -23,6 +27,7 @@
 #include "design-core/import/urls.h"
 #include "design-core/ops/geometry.h"
 #include "design-core/ops/insert.h"
+#include "design-core/stylesheet/prefetch.h"
 #include "images/media.h"
 #include "images/svg.h"
 
@@ -75,6 +80,53 @@ private:
     design_core::FileLoader::Fetch fetch_;
 };
 
+// Web sheets fetched ahead, by absolute address, each handed out once.
+using AheadSheets = std::map<std::string, std::optional<design_core::LoadedSheet>, std::less<>>;
+
+// `fetch`, serving the sheets fetched ahead first.
+design_core::FileLoader::Fetch serving(std::shared_ptr<AheadSheets> ahead, design_core::FileLoader::Fetch fetch) {
+    return [ahead = std::move(ahead), fetch = std::move(fetch)](std::string_view absolute) {
+        if (auto found = ahead->find(absolute); found != ahead->end()) {
+            std::optional<design_core::LoadedSheet> sheet = std::move(found->second);
+            ahead->erase(found);
+            return sheet;
+        }
+        return fetch(absolute);
+    };
+}
+
+// A page's loader that fetches the web sheets its links name side by side before they are asked for.
+class Prefetching final : public design_core::Loader, public design_core::SheetPrefetch {
+public:
+    Prefetching(std::unique_ptr<design_core::Loader> inner, std::shared_ptr<AheadSheets> ahead,
+                design_core::FileLoader::Fetch fetch)
+        : inner_(std::move(inner)), ahead_(std::move(ahead)), fetch_(std::move(fetch)) {}
+
+    std::optional<design_core::LoadedSheet> stylesheet(std::string_view url, std::string_view base) override {
+        return inner_->stylesheet(url, base);
+    }
+
+    void prefetch(const std::vector<std::string>& hrefs, std::string_view base) override {
+        std::vector<std::string> addresses;
+        for (const std::string& href : hrefs) {
+            if (addresses.size() == design_core::MAX_IMPORTED_SHEETS) break;
+            std::string absolute = design_core::resolve_url(base, href);
+            const bool remote = absolute.starts_with("http://") || absolute.starts_with("https://");
+            if (!remote || ahead_->contains(absolute) ||
+                std::find(addresses.begin(), addresses.end(), absolute) != addresses.end())
+                continue;
+            addresses.push_back(std::move(absolute));
+        }
+        std::vector<std::optional<design_core::LoadedSheet>> got(addresses.size());
+        net::side_by_side(addresses.size(), [&](std::size_t i) { got[i] = fetch_(addresses[i]); });
+        for (std::size_t i = 0; i < addresses.size(); ++i) ahead_->emplace(addresses[i], std::move(got[i]));
+    }
+
+private:
+    std::unique_ptr<design_core::Loader> inner_;
+    std::shared_ptr<AheadSheets> ahead_;
+    design_core::FileLoader::Fetch fetch_;
+};
 
 // A page frame's layer name, given by the import to the frame it builds from the body.
 constexpr std::string_view page_frame_name = "Page";
@@ -173,27 +225,40 @@ bool is_importable_path(std::string_view path) {
 std::unique_ptr<design_core::Loader> page_loader(std::optional<std::string> base_folder, SheetFetchOptions options,
                                                  std::shared_ptr<FontRanges> ranges) {
     if (!options.get) {
-        options.get = [](const std::string& url, const std::optional<std::string>& agent) -> std::optional<std::string> {
-            auto body = net::get_as(url, agent);
+        // One deadline for every sheet of the page, however many and however slow.
+        const auto deadline = std::chrono::steady_clock::now() + options.time_limit;
+        options.get = [deadline](const std::string& url,
+                                 const std::optional<std::string>& agent) -> std::optional<std::string> {
+            auto through = net::agent_until(deadline);
+            if (!through) return std::nullopt;
+            auto body = net::get_as(url, agent, *through);
             if (!body.ok()) return std::nullopt;
             return text_of(std::move(body.value()));
         };
     }
     design_core::FileLoader::Fetch fetch;
     if (options.fetch) {
-        fetch = [options, ranges](std::string_view absolute) -> std::optional<design_core::LoadedSheet> {
+        auto ranges_lock = std::make_shared<std::mutex>();
+        fetch = [options, ranges, ranges_lock](std::string_view absolute) -> std::optional<design_core::LoadedSheet> {
             std::string url(absolute);
             if (url.find(options.fonts_host) != std::string::npos) {
-                if (auto browser = options.get(url, std::string(desktop_browser_agent)); browser && ranges)
+                if (auto browser = options.get(url, std::string(desktop_browser_agent)); browser && ranges) {
+                    const std::lock_guard lock(*ranges_lock);
                     record_ranges(*browser, *ranges);
+                }
             }
             auto body = options.get(url, std::nullopt);
             if (!body) return std::nullopt;
             return design_core::LoadedSheet{std::move(*body), url};
         };
     }
-    if (!base_folder) return std::make_unique<RemoteOnly>(std::move(fetch));
-    return std::make_unique<design_core::FileLoader>(*base_folder, std::move(fetch));
+    std::unique_ptr<design_core::Loader> loader;
+    auto ahead = std::make_shared<AheadSheets>();
+    design_core::FileLoader::Fetch served = fetch ? serving(ahead, fetch) : fetch;
+    if (!base_folder) loader = std::make_unique<RemoteOnly>(std::move(served));
+    else loader = std::make_unique<design_core::FileLoader>(*base_folder, std::move(served));
+    if (!fetch) return loader;
+    return std::make_unique<Prefetching>(std::move(loader), std::move(ahead), std::move(fetch));
 }
 
 namespace {
@@ -294,16 +359,19 @@ PageImport import_page(std::string_view html, std::optional<std::string> base, P
     // The design's own form reads back as written: no sheets, no fonts, URLs as they stand.
     if (design_core::html::is_stored_form(html)) {
         design_core::import::Imported stored = design_core::html::parse_html_document(html);
-        return PageImport{std::move(stored.nodes), {}, std::move(stored.theme), {}, stored.root_font_size};
+        std::vector<std::string> left_out = design_core::html::script_left_out(stored);
+        return PageImport{std::move(stored.nodes), {}, std::move(stored.theme), {}, stored.root_font_size,
+                          std::move(left_out)};
     }
     ForeignPage page = import_foreign(html, base, placement, std::move(sheets));
     design_core::Theme theme = std::move(page.imported.theme);
     const float root_font_size = page.imported.root_font_size;
+    std::vector<std::string> left_out = design_core::html::script_left_out(page.imported);
     // The page's roots, placed as asked, their URLs made absolute against the page's folder.
     std::vector<design_core::ParsedNode> roots = roots_for(std::move(page.imported), placement);
     if (base) design_core::import::rewrite_urls(roots, design_core::import::absolutize_urls(*base));
     // The roots, fonts, theme and root font size.
-    return PageImport{std::move(roots), std::move(page.fonts), std::move(theme), {}, root_font_size};
+    return PageImport{std::move(roots), std::move(page.fonts), std::move(theme), {}, root_font_size, std::move(left_out)};
 }
 
 FileImport import_page_document(std::string_view html, std::optional<std::string> base, bool fetch) {
@@ -313,6 +381,7 @@ FileImport import_page_document(std::string_view html, std::optional<std::string
     ForeignPage page = import_foreign(html, base, PagePlacement::Page, std::move(sheets));
     design_core::Theme theme = std::move(page.imported.theme);
     const float root_font_size = page.imported.root_font_size;
+    std::vector<std::string> left_out = design_core::html::script_left_out(page.imported);
     // A page with no placed child is one page frame, as any page.
     std::vector<design_core::ParsedNode>& top = page.imported.nodes;
     const bool placed = std::any_of(top.begin(), top.end(), [](const design_core::ParsedNode& node) {
@@ -340,7 +409,8 @@ FileImport import_page_document(std::string_view html, std::optional<std::string
         roots = std::move(top);
     }
     if (base) design_core::import::rewrite_urls(roots, design_core::import::absolutize_urls(*base));
-    return PageImport{std::move(roots), std::move(page.fonts), std::move(theme), std::move(pages), root_font_size};
+    return PageImport{std::move(roots), std::move(page.fonts), std::move(theme), std::move(pages), root_font_size,
+                      std::move(left_out)};
 }
 
 PageImport import_page(std::string_view html, std::optional<std::string> base, PagePlacement placement, bool fetch) {

@@ -3,6 +3,7 @@
 // of a page's style sheets with the program's fetch rules, one HTML page imported as nodes with its web
 // fonts and tokens, a page made an editor's whole design, and files dropped or chosen added to a design.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -43,7 +44,10 @@ struct SheetFetchOptions {
     bool fetch = false;
     // The host name of the Google Fonts CSS service.
     std::string fonts_host = "fonts.googleapis.com";
-    // GET with an optional User-Agent (the program's HTTP client by default).
+    // Every web sheet of the page is fetched within this time of the page's loader being made, side by
+    // side where the page links several.
+    std::chrono::milliseconds time_limit{30'000};
+    // GET with an optional User-Agent (the program's HTTP client by default, held to `time_limit`).
     std::function<std::optional<std::string>(const std::string& url, const std::optional<std::string>& user_agent)> get;
 };
 
@@ -54,7 +58,8 @@ inline constexpr const char* desktop_browser_agent =
 
 // The loader of one imported page's sheets. With a base folder, local sheets load from inside it only
 // (design-core's FileLoader); without one (pasted HTML) no local sheet loads at all. Remote sheets go
-// through the fetch rules above; font-service answers fill `ranges`.
+// through the fetch rules above, the ones a page links fetched side by side before they are read;
+// font-service answers fill `ranges`.
 std::unique_ptr<design_core::Loader> page_loader(std::optional<std::string> base_folder, SheetFetchOptions options,
                                                  std::shared_ptr<FontRanges> ranges);
 
@@ -76,6 +81,8 @@ struct PageImport {
     // one page.
     std::vector<std::string> pages;
     float root_font_size = 16;  // the page's root element's, which its rem units are against
+    // What the design did not take from the page because it would run script, one sentence a kind.
+    std::vector<std::string> left_out;
 };
 
 // The folder a page's relative references resolve in: the path without its last component ("." for a

@@ -1,12 +1,15 @@
 #include "app/mcp_host/layer_tools.h"
 
 #include <cmath>
+#include <utility>
 #include <limits>
 
+#include "app/async/executor.h"
 #include "app/mcp_host/transaction.h"
 #include "app/mcp_tools/embed_local_images.h"
 #include "design-core/ops/geometry.h"
 #include "design-core/ops/insert.h"
+#include "design-core/ops/parsed_insertion.h"
 #include "design-core/ops/style.h"
 
 namespace olvik::mcp_host {
@@ -131,7 +134,9 @@ ToolResult write_html(Editor& editor, const ordered_json& arguments, mcp_tools::
     const design_core::Point at = free_position(editor);
 
     std::vector<std::string> warnings;
-    auto inserted = ops::insert_html(editor.document, *target, mode, *html, at, &warnings);
+    std::optional<ops::ParsedInsertion> parsed = std::exchange(images.html, std::nullopt);
+    auto inserted = parsed ? ops::insert_parsed(editor.document, *target, mode, *html, std::move(*parsed), at, &warnings)
+                           : ops::insert_html(editor.document, *target, mode, *html, at, &warnings);
     if (!inserted) return fail(std::move(inserted).error().message);
     const std::vector<NodeId>& roots = *inserted;
     std::vector<NodeId> all;
@@ -154,6 +159,25 @@ ToolResult write_html(Editor& editor, const ordered_json& arguments, mcp_tools::
     return text_data(std::move(text), ordered_json{{"node_ids", id_list(roots)},
                                                    {"all_node_ids", id_list(all)},
                                                    {"warnings", warning_list(warnings)}});
+}
+
+async::Task<std::optional<ops::ParsedInsertion>> parse_write_html(EditorHandle editor, ordered_json arguments) {
+    const std::optional<std::string_view> html = arg_str(arguments, "html");
+    auto target = arg_id(*editor, arguments, "target_id");
+    if (!html || !target) co_return std::nullopt;
+    ops::InsertMode mode = ops::InsertMode::Append;
+    if (const std::optional<std::string_view> mode_text = arg_str(arguments, "mode")) {
+        const std::optional<ops::InsertMode> parsed = ops::InsertMode::parse(*mode_text);
+        if (!parsed) co_return std::nullopt;
+        mode = *parsed;
+    }
+    const design_core::import::Insertion into = ops::insertion_into(editor->document, *target, mode);
+    // NOTE: awaited as a named local: GCC 12 destroys the captures of an awaited temporary twice.
+    auto parsing = async::background([text = std::string(*html), theme = editor->document.theme(), into]() mutable {
+        return ops::parse_for_insertion(text, std::move(theme), into);
+    });
+    ops::ParsedInsertion parsed = co_await std::move(parsing);
+    co_return std::optional<ops::ParsedInsertion>(std::move(parsed));
 }
 
 ToolResult update_styles(Editor& editor, const ordered_json& arguments) {

@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/async/task.h"
 #include "app/editor/editor.h"
 #include "app/mcp_host/tool_kit.h"
 #include "app/mcp_tools/local_images.h"
@@ -15,6 +16,11 @@ namespace olvik::mcp_host {
 
 ToolResult create_artboard(Editor& editor, const ordered_json& arguments);
 ToolResult write_html(Editor& editor, const ordered_json& arguments, mcp_tools::LocalImages& images);
+// write_html's HTML parsed on the background executor against the design's theme and the target as they
+// stand when the call begins (the call parses again if they have changed by the time it runs); nothing
+// when the arguments name no HTML or no target, which the call then refuses as it stands.
+async::Task<std::optional<design_core::ops::ParsedInsertion>> parse_write_html(EditorHandle editor,
+                                                                                ordered_json arguments);
 ToolResult update_styles(Editor& editor, const ordered_json& arguments);
 ToolResult set_text(Editor& editor, const ordered_json& arguments);
 ToolResult delete_nodes(Editor& editor, const ordered_json& arguments);

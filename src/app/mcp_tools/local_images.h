@@ -1,7 +1,8 @@
 #pragma once
 // The local picture files one agent call names (absolute paths and "file://" addresses in its HTML and
 // image sources), read off the UI thread before the call reaches the editor, owned by the call, and
-// stored in the document's image store only when the call succeeds.
+// stored in the document's image store only when the call succeeds; with them, the HTML a write_html
+// call inserts, parsed off the UI thread too.
 
 #include <map>
 #include <optional>
@@ -12,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "design-core/ops/parsed_insertion.h"
 #include "images/image_store.h"
 
 namespace olvik {
@@ -23,6 +25,8 @@ namespace olvik::mcp_tools {
 struct LocalImages {
     // Source text → the file's bytes, or nothing when the file was missing or no picture.
     std::map<std::string, std::optional<images::SharedBytes>> pictures;
+    // write_html's HTML, parsed off the UI thread with the pictures read (the call's own, not a batch's).
+    std::optional<design_core::ops::ParsedInsertion> html;
 
     // The local picture sources the arguments of `tool` name: the `html` of write_html, each update's
     // `image_src` of update_nodes, and the same for every operation of a batch_edit.

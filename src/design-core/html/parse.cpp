@@ -49,13 +49,19 @@ std::pair<std::vector<ParsedNode>, Theme> parse_html_in(std::string_view html, c
     }
     import::Imported imported = import::import(html, fixed_options(true, into));
     if (left_out != nullptr) {
-        for (const std::string& what : imported.dropped)
-            left_out->push_back("Left out " + what + ": it would run script.");
+        for (std::string& sentence : script_left_out(imported)) left_out->push_back(std::move(sentence));
         for (const std::string& href : imported.unloaded_sheets)
             left_out->push_back("The linked sheet `" + href +
                                 "` was not loaded: linked sheets are not fetched here; put its CSS in a <style> element.");
     }
     return {std::move(imported.nodes), std::move(imported.theme)};
+}
+
+std::vector<std::string> script_left_out(const import::Imported& imported) {
+    std::vector<std::string> sentences;
+    sentences.reserve(imported.dropped.size());
+    for (const std::string& what : imported.dropped) sentences.push_back("Left out " + what + ": it would run script.");
+    return sentences;
 }
 
 bool is_stored_form(std::string_view html) {

@@ -32,6 +32,10 @@ std::pair<std::vector<ParsedNode>, Theme> parse_html_in(std::string_view html, c
                                                         import::Insertion into = import::Insertion::Flow,
                                                         std::vector<std::string>* left_out = nullptr);
 
+// One sentence for each kind of thing the import left out because it would run script in a browser,
+// in the order met ("Left out `onclick` on <button>: it would run script.").
+std::vector<std::string> script_left_out(const import::Imported& imported);
+
 // Whether the text is the design's own stored form (or a copy of its layers), by what only its writer
 // writes: the "<!--olvik-->" marker first (after white space), or the base style element (a `style`
 // start tag with a `data-base` attribute, as the reader knows it, in any spelling). Such text

@@ -3,6 +3,8 @@
 #include <optional>
 #include <variant>
 
+#include "design-core/stylesheet/prefetch.h"
+
 namespace design_core::import {
 
 // NOTE: The rules of a browser's default sheet (html.spec.whatwg.org §15 Rendering) that change what an
@@ -133,6 +135,15 @@ Stylesheets ua_sheets(const MediaEnv& env, bool page_import) {
 Stylesheets page_sheets(const std::vector<SheetSource>& sources, const MediaEnv& env, Loader& loader,
                         std::string_view base) {
     Stylesheets sheets;
+    // A loader that can is told every linked sheet first, so that slow ones load side by side.
+    if (auto* prefetching = dynamic_cast<SheetPrefetch*>(&loader)) {
+        std::vector<std::string> hrefs;
+        for (const SheetSource& source : sources) {
+            const auto* link = std::get_if<SheetSource::Link>(&source.source);
+            if (link && media_admits(link->media, env)) hrefs.push_back(link->href);
+        }
+        if (hrefs.size() > 1) prefetching->prefetch(hrefs, base);
+    }
     for (const SheetSource& source : sources) {
         if (const auto* style = std::get_if<SheetSource::Style>(&source.source)) {
             if (media_admits(style->media, env)) sheets.add(style->css, env, loader, base);

@@ -1,6 +1,7 @@
 #include "design-core/ops/insert.h"
 
 #include <algorithm>
+#include <tuple>
 #include <unordered_set>
 #include <utility>
 
@@ -10,6 +11,7 @@
 #include "design-core/css/value.h"
 #include "design-core/html/parse.h"
 #include "design-core/ops/geometry.h"
+#include "design-core/ops/parsed_insertion.h"
 
 namespace design_core::ops {
 
@@ -55,8 +57,8 @@ std::optional<OpError> refuse_cycle(Document& doc, std::span<const NodeId> inser
     return OpError(std::move(*refusal));
 }
 
-// What the inserted nodes become inside the container they go into: the target itself, or its parent
-// when they go beside it; canvas roots are blocks.
+}  // namespace
+
 import::Insertion insertion_into(const Document& doc, std::optional<NodeId> target, InsertMode mode) {
     const Node* node = target ? doc.get(*target) : nullptr;
     if (node && mode != InsertMode::Append && mode != InsertMode::Prepend) node = node->parent ? doc.get(*node->parent) : nullptr;
@@ -66,8 +68,6 @@ import::Insertion insertion_into(const Document& doc, std::optional<NodeId> targ
                                    *display == Display::InlineFlex || *display == Display::InlineGrid);
     return items ? import::Insertion::Items : import::Insertion::Flow;
 }
-
-}  // namespace
 
 bool is_container(const Node& node) {
     return node.content.child_ids() != nullptr;
@@ -162,6 +162,27 @@ OpResult<std::vector<NodeId>> insert_html(Document& doc, std::optional<NodeId> t
     if (std::optional<OpError> refusal = element_bound_refusal(html)) return err(std::move(*refusal));
     auto [nodes, theme] = html::parse_html_in(html, doc.theme(), insertion_into(doc, target, mode), left_out);
     return insert_themed(doc, target, mode, nodes, theme, at);
+}
+
+ParsedInsertion parse_for_insertion(std::string_view html, Theme design_theme, import::Insertion into) {
+    ParsedInsertion parsed;
+    parsed.refusal = element_bound_refusal(html);
+    if (!parsed.refusal) {
+        std::tie(parsed.nodes, parsed.theme) = html::parse_html_in(html, design_theme, into, &parsed.left_out);
+    }
+    parsed.design_theme = std::move(design_theme);
+    parsed.into = into;
+    return parsed;
+}
+
+OpResult<std::vector<NodeId>> insert_parsed(Document& doc, std::optional<NodeId> target, InsertMode mode,
+                                            std::string_view html, ParsedInsertion parsed, Point at,
+                                            std::vector<std::string>* left_out) {
+    if (parsed.design_theme != doc.theme() || parsed.into != insertion_into(doc, target, mode))
+        return insert_html(doc, target, mode, html, at, left_out);
+    if (parsed.refusal) return err(std::move(*parsed.refusal));
+    if (left_out != nullptr) left_out->insert(left_out->end(), parsed.left_out.begin(), parsed.left_out.end());
+    return insert_themed(doc, target, mode, parsed.nodes, parsed.theme, at);
 }
 
 OpResult<std::vector<NodeId>> insert_themed(Document& doc, std::optional<NodeId> target, InsertMode mode,

@@ -5,11 +5,18 @@
 
 #include <gtest/gtest.h>
 
+#include <QTimer>
+
+#include <functional>
+
 #include <string>
 #include <vector>
 
 #include "app/mcp_host/layer_tools.h"
+#include "app/mcp_host/transaction.h"
+#include "design-core/html/standalone.h"
 #include "design-core/ops/insert.h"
+#include "design-core/ops/parsed_insertion.h"
 #include "app/editor/editor_fixture.h"
 
 namespace olvik {
@@ -132,6 +139,81 @@ TEST_F(ToolTest, WriteHtmlListsRootsAndEveryInsertedLayerRootFirst) {
     EXPECT_EQ(editor->document.children(root).front(), id_of(before["node_ids"][0]));
     ok("write_html", {{"html", "<b>e</b>"}, {"target_id", p.to_string()}, {"mode", "replace"}});
     EXPECT_FALSE(editor->document.contains(p));
+}
+
+// A large write_html is parsed on the background executor while the UI thread goes on serving events,
+// then inserted as one step giving what a parse at the insertion gives; a parse made before the
+// design's theme or the target's kind of container changed is made again.
+TEST_F(ToolTest, AWriteHtmlIsParsedOffTheUiThreadThenInsertedAsOneStep) {
+    auto [t0, flow] = ok("write_html", {{"html", "<section style='width: 300px'></section>"}});
+    auto [t1, grid] = ok("write_html", {{"html", "<section style='display: grid'></section>"}});
+    const NodeId flow_frame = id_of(flow["node_ids"][0]), grid_frame = id_of(grid["node_ids"][0]);
+    std::string large = "<div style='color: var(--ink)'>";
+    for (int i = 0; i < 20000; ++i) large += "<p class='c'>" + std::to_string(i) + "</p>";
+    large += "</div><span onclick='alert(1)'>end</span>";
+    struct Case {
+        const char* name;
+        std::string html;
+        NodeId target;
+        std::function<void()> meanwhile;  // a change made between the parse and the insertion
+    };
+    const Case cases[] = {
+        {"nothing changed", large, flow_frame, [] {}},
+        {"the theme changed", "<p style='color: var(--ink)'>inked</p>", flow_frame,
+         [&] { ok("set_tokens", {{"tokens", {{"--ink", "#123456"}}}}); }},
+        {"the target became a grid", "<span>item</span>", flow_frame,
+         [&] {
+             ok("update_styles",
+                {{"updates", {{{"node_ids", {flow_frame.to_string()}}, {"styles", {{"display", "grid"}}}}}}});
+         }},
+        {"into a grid", "<span>item</span>", grid_frame, [] {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ordered_json arguments = {{"html", c.html}, {"target_id", c.target.to_string()}};
+        auto parsing = mcp_host::parse_write_html(editor, arguments);
+        bool finished = false;
+        int turns = 0;
+        QTimer ticks;
+        QObject::connect(&ticks, &QTimer::timeout, [&] { turns += finished ? 0 : 1; });
+        ticks.start(0);
+        parsing.start([&] { finished = true; });
+        ASSERT_TRUE(testing::run_until([&] { return finished; }));
+        ticks.stop();
+        if (c.html.size() > 100000) EXPECT_GT(turns, 0) << "the UI thread served no event while the text was parsed";
+        std::optional<design_core::ops::ParsedInsertion> parsed = parsing.result();
+        ASSERT_TRUE(parsed.has_value());
+        c.meanwhile();
+
+        // What a parse at the insertion gives, then the same call with the parse made beforehand, each
+        // in the call's own transaction.
+        const auto edit = [&](mcp_tools::LocalImages prepared) {
+            auto result = mcp_host::execute_edit_with(*editor, "write_html", arguments, std::move(prepared), nullptr);
+            EXPECT_TRUE(result.ok()) << (result.ok() ? "" : result.error());
+            ordered_json data;
+            if (result.ok())
+                for (const auto& item : result.value())
+                    if (const auto* j = std::get_if<design_mcp::ToolContent::Json>(&item.item)) data = j->value;
+            return data;
+        };
+        const std::size_t steps = editor->document.undo_steps().size();
+        const ordered_json expected = edit({});
+        std::vector<std::string> expected_html;
+        for (const auto& id : expected["node_ids"])
+            expected_html.push_back(design_core::html::node_to_html(editor->document, id_of(id), {}));
+        ASSERT_TRUE(editor->document.undo());
+        ASSERT_EQ(editor->document.undo_steps().size(), steps);
+        mcp_tools::LocalImages prepared;
+        prepared.html = std::move(parsed);
+        const ordered_json data = edit(std::move(prepared));
+        EXPECT_EQ(editor->document.undo_steps().size(), steps + 1);
+        EXPECT_EQ(data["warnings"], expected["warnings"]);
+        EXPECT_EQ(data["all_node_ids"].size(), expected["all_node_ids"].size());
+        ASSERT_EQ(data["node_ids"].size(), expected_html.size());
+        for (std::size_t i = 0; i < expected_html.size(); ++i)
+            EXPECT_EQ(design_core::html::node_to_html(editor->document, id_of(data["node_ids"][i]), {}), expected_html[i]);
+        ASSERT_TRUE(editor->document.undo());
+    }
 }
 
 TEST_F(ToolTest, WriteHtmlRefusals) {

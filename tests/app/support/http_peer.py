@@ -10,6 +10,9 @@ Routes:
   /redirect/N         N redirects (302), then "ok"
   /to?url=U           one redirect to U
   /echo               answers "ok" (the request is logged like every other)
+  /together/N/...     holds each request until N such requests have arrived (at most a minute), then
+                      answers ?body= (default "ok") with Content-Type ?type= (default text/css)
+  /text               answers ?body= with Content-Type ?type=
   /feed/NAME/...      the release feed NAME of FEEDS (any file name under it); 404 for another NAME
   /_log               JSON: the logged requests (method, path, headers in order, body) and the peak of
                       requests in flight; /_reset clears both. Neither is logged.
@@ -32,6 +35,9 @@ FEEDS = {
 lock = threading.Lock()
 log = []
 state = {"in_flight": 0, "peak": 0}
+# Requests that arrived at each /together/N, and the condition they wait on.
+together = {}
+arrived = threading.Condition(lock)
 
 
 class Handler(BaseHTTPRequestHandler):
@@ -62,6 +68,7 @@ class Handler(BaseHTTPRequestHandler):
             with lock:
                 log.clear()
                 state["peak"] = 0
+                together.clear()
             return self.answer(200, b"ok")
         with lock:
             log.append({"method": self.command, "path": self.path,
@@ -96,6 +103,17 @@ class Handler(BaseHTTPRequestHandler):
         elif head == "slow":
             time.sleep(int(segments[1]) / 1000)
             self.answer(200, b"ok")
+        elif head == "together":
+            count = int(segments[1])
+            with arrived:
+                together[count] = together.get(count, 0) + 1
+                arrived.notify_all()
+                arrived.wait_for(lambda: together[count] >= count, timeout=60)
+            self.answer(200, query.get("body", ["ok"])[0].encode(),
+                        [("Content-Type", query.get("type", ["text/css"])[0])])
+        elif head == "text":
+            self.answer(200, query.get("body", [""])[0].encode(),
+                        [("Content-Type", query.get("type", ["text/plain"])[0])])
         elif head == "stall":
             time.sleep(3600)
         elif head == "status":

@@ -2,7 +2,8 @@
 // pictures, through the window on the offscreen platform: pictures at their natural pixel size where
 // they land (into the frame under the pointer with insets in hundredths, or as top-level layers stepping
 // right), one undo step, one error notice for the unreadable ones; designs opened, pages imported at the
-// drop point, everything else ignored, whatever the tool or gesture.
+// drop point, everything else ignored, whatever the tool or gesture; a paste that carried script says in
+// one warning notice what the design left out.
 
 #include <gtest/gtest.h>
 
@@ -32,6 +33,7 @@
 #include "app/kit/window_root.h"
 #include "app/look/palette.h"
 #include "app/workspace/workspace.h"
+#include "design-core/html/standalone.h"
 #include "design-core/ops/insert.h"
 #include "html_fragment.h"
 #include "ui_test.h"
@@ -433,6 +435,64 @@ TEST_F(CanvasDropTest, APaperLinkStartsItsImportInsteadOfPastingText) {
     ASSERT_TRUE(wait_for([&] { return !notices().empty(); }, 15000));
     EXPECT_TRUE(notices().front().starts_with("Could not import from Paper")) << notices().front();
     EXPECT_EQ(editor->document.roots().size(), roots);
+}
+
+
+// Markup from a hostile page pasted with the keys: the layers come in as one step without what would
+// run script, and one warning notice says what was left out; clean markup pastes without a notice.
+TEST_F(CanvasDropTest, APasteThatCarriedScriptSaysWhatTheDesignLeftOut) {
+    struct Case {
+        const char* name;
+        bool html_flavour;  // the item's HTML flavour, else its text
+        const char* markup;
+        const char* notice;  // none: no notice
+    };
+    const Case cases[] = {
+        {"a handler from a page", false, "<button class=\"go\" onclick=\"alert(1)\">Go</button>",
+         "Left out `onclick` on <button>: it would run script."},
+        {"a disguised scheme and an image handler", true,
+         "<div><a class=\"go\" href=\"JaVaScRiPt&colon;alert(1)\">x</a><img src=\"x.png\" onerror=\"alert(2)\"></div>",
+         "Left out `href` on <a>: it would run script. Left out `onerror` on <img>: it would run script."},
+        {"script inside svg markup", false,
+         "<svg class=\"go\" width=\"20\" height=\"20\"><script>alert(3)</script><rect width=\"20\" height=\"20\"/></svg>",
+         "Left out <script> in <svg>: it would run script."},
+        {"the design's own form written elsewhere", false,
+         "<!--olvik--><div class=\"go\" onmouseover=\"alert(4)\" style=\"width: 20px; height: 20px\"></div>",
+         "Left out `onmouseover` on <div>: it would run script."},
+        {"clean markup", true, "<p class=\"go\">plain words</p>", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        editor->select({});
+        frame();
+        for (const std::string& text : notices()) kit::withdraw(root, text);
+        settle();
+        ASSERT_TRUE(notices().empty());
+        const std::size_t roots = editor->document.roots().size();
+        const std::size_t steps = editor->document.undo_steps().size();
+        auto* data = new QMimeData;
+        if (c.html_flavour) data->setHtml(QString::fromUtf8(c.markup));
+        else data->setText(QString::fromUtf8(c.markup));
+        QApplication::clipboard()->setMimeData(data);
+        settle();
+        ASSERT_TRUE(key("secondary-v").ok());
+        ASSERT_TRUE(roots_grow(roots, 1));
+        EXPECT_EQ(editor->document.undo_steps().size(), steps + 1);
+        if (c.notice) {
+            ASSERT_TRUE(wait_for([&] { return !notices().empty(); }));
+            ASSERT_EQ(root->notices().size(), 1u) << notices().back();
+            EXPECT_EQ(root->notices()[0].kind, NoticeKind::Warning);
+            EXPECT_EQ(root->notices()[0].text, c.notice);
+        } else {
+            EXPECT_TRUE(notices().empty()) << notices().front();
+        }
+        // No script in the pasted layers; every other attribute stays.
+        const NodeId pasted = editor->document.roots().back();
+        const std::string html = design_core::html::node_to_html(editor->document, pasted, {});
+        for (const char* script : {"onclick", "onerror", "onmouseover", "alert(", "avascript", "<script"})
+            EXPECT_EQ(html.find(script), std::string::npos) << script << " in " << html;
+        EXPECT_NE(html.find("class=\"go\""), std::string::npos) << html;
+    }
 }
 
 }  // namespace

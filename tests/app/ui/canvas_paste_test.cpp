@@ -522,6 +522,34 @@ TEST_F(CanvasPasteTest, AnAnchorDeletedWhileTheImportRunsLeavesTheDesignAsItWas)
     EXPECT_EQ(editor->document.roots().size(), roots);
 }
 
+TEST_F(CanvasPasteTest, ALargePasteIsParsedWhileTheWindowGoesOnDrawingAndLandsAsOneStep) {
+    // Near the element bound: the import of a page this large takes far longer than a frame.
+    std::string html = "<section data-name=\"Large\">";
+    for (int i = 0; i < 20000; ++i) html += "<p>row " + std::to_string(i) + "</p>";
+    html += "</section>";
+    auto* d = new QMimeData;
+    d->setHtml(QString::fromStdString(html));
+    set_clipboard(d);
+    const std::size_t roots = editor->document.roots().size();
+    const std::size_t steps = editor->document.undo_steps().size();
+    keys("secondary-v");
+    // The window keeps turning frames while the import runs in the background.
+    int frames_while_importing = 0;
+    ASSERT_TRUE(wait_for([&] {
+        if (editor->document.roots().size() > roots) return true;
+        const std::uint64_t before = editor->frames;
+        editor->notify();
+        frame();
+        if (editor->frames > before) ++frames_while_importing;
+        return false;
+    }, 60000));
+    EXPECT_GT(frames_while_importing, 0);
+    EXPECT_EQ(editor->document.roots().size(), roots + 1);
+    EXPECT_EQ(editor->document.undo_steps().size(), steps + 1);
+    EXPECT_GT(editor->document.descendants(editor->document.roots().back()).size(), 20000u)
+        << "every paragraph came in";
+}
+
 TEST_F(CanvasPasteTest, AComponentThatNeverEndsLeavesTheWindowDrawing) {
     set_clipboard_text("function App() { while (true) {} return <div>never</div>; }");
     const std::size_t roots = editor->document.roots().size();

@@ -246,6 +246,12 @@ void insert_pasted(Editor& editor, design_core::ops::OpResult<file::PageImport> 
     if (target.centred && !target.anchor) centre_roots(editor, ids.value(), target.position);
     editor.changed();
     editor.select(ids.value());
+    // What the filter kept out of the design, said once for the whole paste.
+    if (!page.left_out.empty() && window && window->alive()) {
+        std::string said;
+        for (const std::string& sentence : page.left_out) said += (said.empty() ? "" : " ") + sentence;
+        window->notify(NoticeKind::Warning, std::move(said));
+    }
 }
 
 void CanvasView::paste() {

@@ -45,7 +45,8 @@ design_core::ops::OpResult<file::PageImport> import_pasted(std::string_view text
 
 // The import inserted at the target, one undo step, the new layers selected; a failed insertion is
 // undone without a word (the web fonts stay). A refused import changes nothing and shows its message as
-// one error notice in `window` (none: no notice). UI thread.
+// one error notice in `window` (none: no notice); what the import left out because it would run script
+// is said in one warning notice there once the layers are in. UI thread.
 void insert_pasted(Editor& editor, design_core::ops::OpResult<file::PageImport> page,
                    const PasteTarget& target, const std::shared_ptr<WindowSide>& window);
 
