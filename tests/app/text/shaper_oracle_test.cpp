@@ -157,6 +157,9 @@ TEST(ChromiumShaperOracle, MixedRunsTakeChromiumsFacesAndWidths) {
         {"\"DejaVu Sans\"", 400, 0, "Done ✅ at ⌚"},
         {"\"DejaVu Sans\"", 400, 0, "Heart ❤️ smile ☺️"},
         {"\"DejaVu Sans\"", 700, 0, "Bold ⚡ 😀 ✅"},
+        // A line of colour emoji only: each advance is the strike's bitmap width scaled to the size.
+        {"\"DejaVu Sans\"", 400, 0, "😀😃😄😁"},
+        {"Inter", 400, 0, "🎉🚀👍🏽🇫🇷❤️"},
         // Latin that the first family lacks comes from the next family of the list.
         {"\"Noto Sans Devanagari\", sans-serif", 400, 0, "Hello नमस्ते world"},
         {"\"Noto Sans Devanagari\", serif", 400, 0, "Hello नमस्ते"},
