@@ -53,15 +53,19 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-# The font oracles need a variable family that the machine's fonts must not change for everyone else: the
-# variable Inter of Debian's fonts-inter-variable, unpacked (not installed) into the test fonts folder.
+# The font oracles need faces that the machine's fonts must not change for everyone else, unpacked (not
+# installed) into the test fonts folder: the variable Inter of Debian's fonts-inter-variable and the CJK
+# face of fonts-wqy-microhei.
 test_fonts="${HOME}/.cache/olvik/test-fonts"
-if [ ! -f "$test_fonts/Inter.var.ttf" ]; then
+unpack_font() {  # package, path inside it
+  [ -f "$test_fonts/$(basename "$2")" ] && return 0
   work="$(mktemp -d)"
-  (cd "$work" && apt-get download fonts-inter-variable >/dev/null && dpkg -x fonts-inter-variable_*.deb unpacked) &&
-    mkdir -p "$test_fonts" && cp "$work"/unpacked/usr/share/fonts/truetype/inter-vf/Inter.var.ttf "$test_fonts"/
+  (cd "$work" && apt-get download "$1" >/dev/null && dpkg -x "$1"_*.deb unpacked) &&
+    mkdir -p "$test_fonts" && cp "$work/unpacked$2" "$test_fonts"/
   rm -rf "$work"
-fi
+}
+unpack_font fonts-inter-variable /usr/share/fonts/truetype/inter-vf/Inter.var.ttf
+unpack_font fonts-wqy-microhei /usr/share/fonts/truetype/wqy/wqy-microhei.ttc
 
 if [ -f package-lock.json ]; then
   stamp=node_modules/.olvik-lock

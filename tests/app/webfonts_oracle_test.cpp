@@ -72,44 +72,17 @@ TEST(WebFontsOracle, NamesAsFontToolsReadsThem) {
     }
 }
 
-TEST(WebFontsOracle, SpansInAWebFontAsChromiumLaysThemOut) {
-    if (!std::getenv("OLVIK_ORACLE")) GTEST_SKIP() << "oracle test: set OLVIK_ORACLE=1";
-    fs::path dir = fs::temp_directory_path() / ("olvik-webfonts-chromium-" + std::to_string(getpid()));
-    olvik::testing::LoopbackServer server(dir);
-    server.serve("/brand.ttf", read_text(fs::path(OLVIK_TEST_DATA) / "webfonts" / "subset.ttf"));
-    server.serve("/part.ttf", read_text(fs::path(OLVIK_TEST_DATA) / "webfonts" / "typographic.ttf"));
-    const std::string css = "@font-face { font-family: Brand; src: url(" + server.base() +
-                            "/brand.ttf) format(\"truetype\"); }\n"
-                            "@font-face { font-family: Part; src: url(" +
-                            server.base() +
-                            "/part.ttf) format(\"truetype\"); unicode-range: U+0000-0060; }\n";
+namespace {
 
-    // Ours: the rules fetched, registered and known to the resolver.
-    std::vector<std::vector<design_core::Declaration>> rules = {
-        {{"font-family", "Brand"}, {"src", "url(" + server.base() + "/brand.ttf) format(\"truetype\")"}},
-        {{"font-family", "Part"}, {"src", "url(" + server.base() + "/part.ttf) format(\"truetype\")"}}};
-    std::vector<olvik::WebFont> fonts = olvik::webfonts::download(
-        rules, std::nullopt, {{"Part", olvik::webfonts::unicode_ranges("U+0000-0060")}});
-    ASSERT_EQ(fonts.size(), 2u);
-    olvik::text::TextSystem text;
-    olvik::webfonts::Registered registered;
-    EXPECT_TRUE(olvik::webfonts::register_fonts(fonts, text, registered));
-    olvik::FontResolver resolver;
-    resolver.set_installed(olvik::installed_font_names(text));
-    for (const auto& font : fonts) resolver.add_web_font(font);
-    olvik::ShapeCache cache;
-    olvik::ToolkitShaper shaper(text, cache, resolver);
+struct Span {
+    std::string family;
+    float size;
+    std::string text;
+};
 
-    struct Span {
-        std::string family;
-        float size;
-        std::string text;
-    };
-    const std::vector<Span> spans = {
-        {"Brand", 16, "Hello, world"},        {"Brand", 17.5, "AVAVAV To Wa office"},
-        {"Brand", 48, "The quick brown fox"}, {"Part, \"Liberation Serif\"", 16, "Hello, WORLD 123"},
-        {"Part, Inter", 13, "abc ABC xyz"},   {"Part", 16, "lower UPPER"},
-    };
+// Each span's width as headless Chromium lays it out on a page of `css` served by `server`.
+nlohmann::json chromium_widths(olvik::testing::LoopbackServer& server, const std::string& css,
+                               const std::vector<Span>& spans) {
     nlohmann::json cases = nlohmann::json::array();
     for (const Span& s : spans) {
         cases.push_back({{"family", s.family},
@@ -125,9 +98,26 @@ TEST(WebFontsOracle, SpansInAWebFontAsChromiumLaysThemOut) {
     std::string path = temporary(input.dump());
     std::string printed = output_of("node '" OLVIK_APP_ORACLES "/chromium_webfont_spans.mjs' '" + path + "'");
     fs::remove(path);
-    nlohmann::json widths = nlohmann::json::parse(printed, nullptr, false);
+    return nlohmann::json::parse(printed, nullptr, false);
+}
+
+// Ours: the rules fetched, registered and known to the resolver, each span shaped and its advance
+// rounded up to Chromium's 1/64 px layout unit; compared with Chromium's widths.
+void expect_chromium_widths(const std::vector<std::vector<design_core::Declaration>>& rules,
+                            const olvik::webfonts::RangesMap& ranges, const std::vector<Span>& spans,
+                            const nlohmann::json& widths) {
     ASSERT_TRUE(widths.is_array() && widths.size() == spans.size())
         << "Chromium gave no widths (node, playwright-core and /usr/bin/chromium are needed)";
+    std::vector<olvik::WebFont> fonts = olvik::webfonts::download(rules, std::nullopt, ranges);
+    ASSERT_EQ(fonts.size(), rules.size());
+    olvik::text::TextSystem text;
+    olvik::webfonts::Registered registered;
+    EXPECT_TRUE(olvik::webfonts::register_fonts(fonts, text, registered));
+    olvik::FontResolver resolver;
+    resolver.set_installed(olvik::installed_font_names(text));
+    for (const auto& font : fonts) resolver.add_web_font(font);
+    olvik::ShapeCache cache;
+    olvik::ToolkitShaper shaper(text, cache, resolver);
     for (std::size_t i = 0; i < spans.size(); ++i) {
         design_core::TextStyle style;
         style.font_family = design_core::Shared<design_core::FontFamily>::make(
@@ -136,5 +126,76 @@ TEST(WebFontsOracle, SpansInAWebFontAsChromiumLaysThemOut) {
         double ours = std::ceil(static_cast<double>(shaper.shape(spans[i].text, style)->advance()) * 64) / 64;
         EXPECT_EQ(ours, widths[i].get<double>()) << spans[i].family << " " << spans[i].text;
     }
+}
+
+}  // namespace
+
+TEST(WebFontsOracle, SpansInAWebFontAsChromiumLaysThemOut) {
+    if (!std::getenv("OLVIK_ORACLE")) GTEST_SKIP() << "oracle test: set OLVIK_ORACLE=1";
+    fs::path dir = fs::temp_directory_path() / ("olvik-webfonts-chromium-" + std::to_string(getpid()));
+    olvik::testing::LoopbackServer server(dir);
+    server.serve("/brand.ttf", read_text(fs::path(OLVIK_TEST_DATA) / "webfonts" / "subset.ttf"));
+    server.serve("/part.ttf", read_text(fs::path(OLVIK_TEST_DATA) / "webfonts" / "typographic.ttf"));
+    const std::string css = "@font-face { font-family: Brand; src: url(" + server.base() +
+                            "/brand.ttf) format(\"truetype\"); }\n"
+                            "@font-face { font-family: Part; src: url(" +
+                            server.base() +
+                            "/part.ttf) format(\"truetype\"); unicode-range: U+0000-0060; }\n";
+    // The range as a font service lists it for the family, the rule itself naming none.
+    std::vector<std::vector<design_core::Declaration>> rules = {
+        {{"font-family", "Brand"}, {"src", "url(" + server.base() + "/brand.ttf) format(\"truetype\")"}},
+        {{"font-family", "Part"}, {"src", "url(" + server.base() + "/part.ttf) format(\"truetype\")"}}};
+    const std::vector<Span> spans = {
+        {"Brand", 16, "Hello, world"},        {"Brand", 17.5, "AVAVAV To Wa office"},
+        {"Brand", 48, "The quick brown fox"}, {"Part, \"Liberation Serif\"", 16, "Hello, WORLD 123"},
+        {"Part, Inter", 13, "abc ABC xyz"},   {"Part", 16, "lower UPPER"},
+    };
+    expect_chromium_widths(rules, {{"Part", olvik::webfonts::unicode_ranges("U+0000-0060")}}, spans,
+                           chromium_widths(server, css, spans));
+    fs::remove_all(dir);
+}
+
+// Families over several @font-face rules: a rule's own unicode-range limits its file, the rule defined
+// last is asked first, and one file serves every family naming it.
+TEST(WebFontsOracle, FacesChosenByEachRulesRangeAsChromiumChoosesThem) {
+    if (!std::getenv("OLVIK_ORACLE")) GTEST_SKIP() << "oracle test: set OLVIK_ORACLE=1";
+    fs::path dir = fs::temp_directory_path() / ("olvik-webfonts-ranges-" + std::to_string(getpid()));
+    olvik::testing::LoopbackServer server(dir);
+    for (const char* name : {"subset.ttf", "serif.ttf", "mono.ttf"})
+        server.serve(std::string("/") + name, read_text(fs::path(OLVIK_TEST_DATA) / "webfonts" / name));
+    const std::string base = server.base();
+    struct Rule {
+        std::string family, file, range;
+    };
+    const std::vector<Rule> table = {
+        {"Brand", "subset.ttf", ""},
+        {"Greek Serif", "serif.ttf", "U+370-3FF"},
+        {"Split", "serif.ttf", "U+0-7F"},
+        {"Split", "mono.ttf", "U+30-39"},
+        {"Later", "mono.ttf", "U+0-7F"},
+        {"Later", "serif.ttf", "U+41-5A"},
+        {"Twin A", "serif.ttf", ""},
+        {"Twin B", "serif.ttf", ""},
+    };
+    std::string css;
+    std::vector<std::vector<design_core::Declaration>> rules;
+    for (const Rule& r : table) {
+        std::string src = "url(" + base + "/" + r.file + ") format(\"truetype\")";
+        css += "@font-face { font-family: \"" + r.family + "\"; src: " + src + ";" +
+               (r.range.empty() ? "" : " unicode-range: " + r.range + ";") + " }\n";
+        rules.push_back({{"font-family", "\"" + r.family + "\""}, {"src", src}});
+        if (!r.range.empty()) rules.back().push_back({"unicode-range", r.range});
+    }
+    const std::vector<Span> spans = {
+        {"'Greek Serif', Brand, monospace", 16, "Hello, world"},
+        {"'Greek Serif', Brand, monospace", 16, "\u03b1\u03b2\u03b3 and \u03b4"},
+        {"'Greek Serif', Brand, monospace", 24, " word \u03c9 "},
+        {"Split, monospace", 16, "Order 12345 today"},
+        {"Split, monospace", 13, "2026-12-25"},
+        {"Later, serif", 16, "ABC abc 123"},
+        {"'Twin B', monospace", 16, "Latin text"},
+        {"'Twin A', 'Twin B'", 20, "Both names"},
+    };
+    expect_chromium_widths(rules, {}, spans, chromium_widths(server, css, spans));
     fs::remove_all(dir);
 }

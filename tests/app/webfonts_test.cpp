@@ -109,7 +109,7 @@ TEST_F(WebFontsFiles, TheTrueTypeSourceAloneIsFetched) {
         rule(" 'Brand Sans' ", "url(" + base + "/subset.woff2) format(\"woff2\"), url(" + base +
                                    "/subset.woff) format(\"woff\"), url(" + base +
                                    "/subset.ttf) format(\"truetype\")"),
-        // The same URL again (another weight of one file): tried once, so no font.
+        // The same URL again (another weight of one file): fetched once, the file serves both rules.
         {{"font-family", "Brand Sans"}, {"font-weight", "700"}, {"src", "url(" + base + "/subset.ttf)"}},
         // WOFF and WOFF2 are not read.
         rule("Web Only", "url(" + base + "/subset.woff2), url(" + base + "/subset.woff)"),
@@ -120,18 +120,48 @@ TEST_F(WebFontsFiles, TheTrueTypeSourceAloneIsFetched) {
     };
     olvik::webfonts::RangesMap ranges{{"Brand Sans", {{0x20, 0x7E}}}};
     std::vector<WebFont> fonts = download_off_ui(rules, std::nullopt, ranges);
-    ASSERT_EQ(fonts.size(), 2u);
+    ASSERT_EQ(fonts.size(), 3u);
     EXPECT_EQ(fonts[0].family, "Brand Sans");
     EXPECT_EQ(fonts[0].name, "DejaVu Sans");
     EXPECT_EQ(fonts[0].ranges, (std::vector<olvik::UnicodeRange>{{0x20, 0x7E}}));
     EXPECT_EQ(*fonts[0].data, *bytes_of(kFixtures / "subset.ttf"));
-    EXPECT_EQ(fonts[1].family, "Typo");
-    EXPECT_EQ(fonts[1].name, "Olvik Typographic");  // name ID 16 before ID 1
-    EXPECT_EQ(fonts[1].ranges, std::nullopt);
+    EXPECT_TRUE(fonts[1].data.same(fonts[0].data));
+    EXPECT_EQ(fonts[2].family, "Typo");
+    EXPECT_EQ(fonts[2].name, "Olvik Typographic");  // name ID 16 before ID 1
+    EXPECT_EQ(fonts[2].ranges, std::nullopt);
     std::vector<std::string> paths;
     for (const std::string& line : server_->requests()) paths.push_back(line.substr(0, line.find('\t')));
     EXPECT_EQ(paths, (std::vector<std::string>{"/subset.ttf", "/subset.woff", "/subset.woff2",
                                                "/typographic.ttf", "/missing.ttf"}));
+}
+
+TEST_F(WebFontsFiles, EachRuleKeepsItsOwnRangeAndFilesServeEveryFamilyNamingThem) {
+    std::string base = server_->base();
+    std::vector<Rule> rules = {
+        {{"font-family", "Greek Serif"}, {"src", "url(" + base + "/subset.ttf)"}, {"unicode-range", " U+370-3FF "}},
+        {{"font-family", "Split"}, {"src", "url(" + base + "/subset.ttf)"}, {"unicode-range", "U+0-7F"}},
+        {{"font-family", "Split"}, {"src", "url(" + base + "/typographic.ttf)"}, {"unicode-range", "U+30-39"}},
+        rule("Twin", "url(" + base + "/typographic.ttf)"),
+    };
+    // A font service's list for a family gives way to the rule's own descriptor.
+    olvik::webfonts::RangesMap ranges{{"Greek Serif", {{0x20, 0x7E}}}};
+    std::vector<WebFont> fonts = download_off_ui(rules, std::nullopt, ranges);
+    using Ranges = std::optional<std::vector<olvik::UnicodeRange>>;
+    struct Expected {
+        std::string family, name;
+        Ranges ranges;
+    };
+    std::vector<Expected> expected = {{"Greek Serif", "DejaVu Sans", Ranges{{{0x370, 0x3FF}}}},
+                                      {"Split", "DejaVu Sans", Ranges{{{0, 0x7F}}}},
+                                      {"Split", "Olvik Typographic", Ranges{{{0x30, 0x39}}}},
+                                      {"Twin", "Olvik Typographic", std::nullopt}};
+    ASSERT_EQ(fonts.size(), expected.size());
+    for (std::size_t i = 0; i < fonts.size(); ++i) {
+        EXPECT_EQ(fonts[i].family, expected[i].family) << i;
+        EXPECT_EQ(fonts[i].name, expected[i].name) << i;
+        EXPECT_EQ(fonts[i].ranges, expected[i].ranges) << i;
+    }
+    EXPECT_EQ(server_->requests().size(), 2u);  // each file fetched once
 }
 
 TEST_F(WebFontsFiles, DataUrlsAndLocalFiles) {

@@ -199,22 +199,35 @@ std::optional<std::string> font_name(const text::FontBytes& bytes) {
 std::vector<WebFont> download(const std::vector<std::vector<design_core::Declaration>>& rules,
                               const std::optional<std::string>& base, const RangesMap& ranges, bool remote) {
     std::vector<WebFont> fonts;
-    std::set<std::string, std::less<>> tried;
+    // Each URL is asked once: a file that failed is not asked again, one that came is used again by
+    // every rule naming it (two families may share one file).
+    std::set<std::string, std::less<>> failed;
+    std::map<std::string, std::pair<text::FontBytes, std::string>, std::less<>> fetched;
     for (const auto& rule : rules) {
         const design_core::Declaration* family_declaration = last_named(rule, "font-family");
         const design_core::Declaration* src = last_named(rule, "src");
         if (!family_declaration || !src) continue;
         std::string family(descriptor_family(family_declaration->value));
+        // The rule's own unicode-range, else what the font service listed for the family.
+        std::optional<std::vector<UnicodeRange>> font_ranges;
+        if (const design_core::Declaration* range = last_named(rule, "unicode-range")) {
+            font_ranges = unicode_ranges(trim_ws(range->value));
+        } else if (auto found = ranges.find(family); found != ranges.end()) {
+            font_ranges = found->second;
+        }
         for (const std::string& url : candidates(trim_ws(src->value))) {
-            // Remembered before the fetch, so that a failed URL is not tried again for a later rule.
-            if (!tried.insert(url).second) continue;
-            std::optional<text::FontBytes> bytes = fetch(url, base, remote);
-            if (!bytes) continue;
-            std::optional<std::string> name = font_name(*bytes);
-            if (!name) continue;
-            std::optional<std::vector<UnicodeRange>> font_ranges;
-            if (auto found = ranges.find(family); found != ranges.end()) font_ranges = found->second;
-            fonts.push_back({family, std::move(*name), std::move(font_ranges), std::move(*bytes)});
+            if (failed.contains(url)) continue;
+            auto known = fetched.find(url);
+            if (known == fetched.end()) {
+                std::optional<text::FontBytes> bytes = fetch(url, base, remote);
+                std::optional<std::string> name = bytes ? font_name(*bytes) : std::nullopt;
+                if (!name) {
+                    failed.insert(url);
+                    continue;
+                }
+                known = fetched.emplace(url, std::make_pair(std::move(*bytes), std::move(*name))).first;
+            }
+            fonts.push_back({family, known->second.second, std::move(font_ranges), known->second.first});
             break;
         }
     }

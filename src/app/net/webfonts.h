@@ -38,8 +38,10 @@ Registered& registered();
 using RangesMap = std::map<std::string, std::vector<UnicodeRange>, std::less<>>;
 
 // At most one font per rule, in rule order: the first source of the rule's last "src" (best format
-// first) that is a TrueType or OpenType font with a family name. Each URL is tried once per call;
-// sources that cannot be used are skipped silently. With `remote` off no source is asked of the web.
+// first) that is a TrueType or OpenType font with a family name, limited to the rule's own
+// `unicode-range`, else to the ranges `ranges` gives its family. Each URL is fetched once per call and
+// serves every rule that names it; sources that cannot be used are skipped silently. With `remote` off
+// no source is asked of the web.
 // Blocks on the network and the disk.
 std::vector<WebFont> download(const std::vector<std::vector<design_core::Declaration>>& rules,
                               const std::optional<std::string>& base, const RangesMap& ranges, bool remote = true);

@@ -115,14 +115,21 @@ void FontResolver::set_installed(std::vector<std::string> names) {
 }
 
 void FontResolver::add_web_font(const WebFont& font) {
-    web_aliases_.insert_or_assign(unicode_lower(font.family), SharedString::make(font.name));
+    std::string family = unicode_lower(font.family);
+    web_aliases_.insert_or_assign(family, SharedString::make(font.name));
     web_fonts_.insert_or_assign(font.name, font);
+    std::vector<WebFont>& faces = web_families_[family];
+    auto same = std::find_if(faces.begin(), faces.end(), [&](const WebFont& face) {
+        return face.name == font.name && face.ranges == font.ranges && face.data.same(font.data);
+    });
+    if (same == faces.end()) faces.push_back(font);
     resolved_.clear();
 }
 
 void FontResolver::reset_document() {
     web_aliases_.clear();
     web_fonts_.clear();
+    web_families_.clear();
     resolved_.clear();
     line_gaps_.clear();
     x_heights_.clear();
@@ -265,6 +272,12 @@ void FontResolver::set_x_height_per_em(std::string_view family, float x_height) 
 const WebFont* FontResolver::web_font(std::string_view name) const {
     auto found = web_fonts_.find(name);
     return found == web_fonts_.end() ? nullptr : &found->second;
+}
+
+std::span<const WebFont> FontResolver::web_faces(std::string_view family) const {
+    auto found = web_families_.find(unicode_lower(family));
+    if (found == web_families_.end()) return {};
+    return found->second;
 }
 
 std::vector<std::string> installed_font_names(text::TextSystem& text_system) {

@@ -42,7 +42,9 @@ class FontResolver {
     // Replaces the installed names (a later name wins over an earlier one that lower-cases alike) and
     // forgets the resolved fonts.
     void set_installed(std::vector<std::string> names);
-    // Makes the font's CSS family resolve to its own name; forgets the resolved fonts.
+    // Makes the font's CSS family resolve to its own name and adds the font to the family's faces
+    // (one per `@font-face` rule, in rule order; the same face added again keeps its place); forgets
+    // the resolved fonts.
     void add_web_font(const WebFont& font);
     // Forgets the document's web fonts, the resolved fonts, the line gaps and the x-heights.
     void reset_document();
@@ -72,6 +74,9 @@ class FontResolver {
 
     // The web font whose own family name this is, if the document brought one.
     const WebFont* web_font(std::string_view name) const;
+    // The faces the document brought for a CSS family (any case), in rule order; none for a family
+    // that is not a web font.
+    std::span<const WebFont> web_faces(std::string_view family) const;
     const std::vector<std::string>& installed() const { return installed_; }
 
     // Lists longer than this are read only this far: no page names more families, and every name may
@@ -118,6 +123,7 @@ class FontResolver {
     NameMap<float> x_heights_;
     NameMap<SharedString> web_aliases_;
     NameMap<WebFont> web_fonts_;
+    NameMap<std::vector<WebFont>> web_families_;  // by lower-case CSS family
 };
 
 // The installed family names as the text system lists them, plus those of "Times", "Courier",

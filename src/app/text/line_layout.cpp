@@ -100,6 +100,15 @@ void scripts(const std::vector<Char>& chars, std::vector<UScriptCode>& out) {
     for (std::size_t i = 0; i < out.size() && out[i] == USCRIPT_COMMON; ++i) out[i] = first;
 }
 
+// A character of no script of its own (punctuation, symbols, digits, marks): it takes the script of the
+// text around it.
+bool no_script_of_its_own(char32_t c) {
+    if (c < 0x80) return !((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'));
+    UErrorCode status = U_ZERO_ERROR;
+    UScriptCode script = uscript_getScript(static_cast<UChar32>(c), &status);
+    return U_FAILURE(status) || script == USCRIPT_COMMON || script == USCRIPT_INHERITED;
+}
+
 hb_script_t hb_script_of(UScriptCode script) {
     const char* name = uscript_getShortName(script);
     return name ? hb_script_from_string(name, -1) : HB_SCRIPT_COMMON;
@@ -407,12 +416,39 @@ LineLayout TextSystem::layout_line(std::string_view text, float font_size, std::
         const bool emoji = !plain && emoji_presentation(cluster);
         const bool colour = !plain && colour_requested(cluster);
         FontId face = run_faces[run];
-        if ((colour && !primary.color) || !face_maps(primary, cluster)) {
-            // With no face covering it, the run's own face draws it (a missing glyph).
-            if (auto fallback = impl.fallback_for(run_faces[run], run_font(run), cluster, emoji, colour))
-                face = *fallback;
-        }
         Segment* last = segments.empty() ? nullptr : &segments.back();
+        if ((colour && !primary.color) || !face_maps(primary, cluster)) {
+            // The fallback face of the characters just before keeps drawing what it covers, as Chromium
+            // keeps a run's fallback face (the punctuation of Chinese text stays in the face of its
+            // ideographs); otherwise the cluster's own fallback, and with no face covering it the run's
+            // own face draws it (a missing glyph).
+            const Face* before = last && last->run == run && last->end == begin && last->face != face
+                                     ? impl.faces[last->face].get()
+                                     : nullptr;
+            if (before && before->color == (emoji || colour) && face_maps(*before, cluster)) {
+                face = last->face;
+            } else {
+                // Punctuation ahead of the text it opens (「 before Chinese) takes the face that text
+                // falls back to, when that face has it.
+                std::optional<FontId> fallback;
+                if (std::all_of(cluster.begin(), cluster.end(), no_script_of_its_own)) {
+                    for (std::size_t k = cj; k < chars.size() && chars[k].offset < run_ends[run] &&
+                                             char_scripts[k] == char_scripts[ci];
+                         ++k) {
+                        if (no_script_of_its_own(chars[k].code)) continue;
+                        const std::u32string hint(1, chars[k].code);
+                        if (face_maps(primary, hint)) break;
+                        std::optional<FontId> ahead = impl.fallback_for(run_faces[run], run_font(run), hint, false, false);
+                        if (ahead && impl.faces[*ahead]->color == (emoji || colour) &&
+                            face_maps(*impl.faces[*ahead], cluster))
+                            fallback = ahead;
+                        break;
+                    }
+                }
+                if (!fallback) fallback = impl.fallback_for(run_faces[run], run_font(run), cluster, emoji, colour);
+                if (fallback) face = *fallback;
+            }
+        }
         if (last && last->run == run && last->face == face && last->level == levels[ci] &&
             last->script == char_scripts[ci] && last->end == begin) {
             last->end = cluster_end;

@@ -133,48 +133,90 @@ Shared<FontFeatures> ToolkitShaper::shaping_features(const design_core::TextStyl
     return Shared<FontFeatures>::make(std::move(features));
 }
 
-std::vector<std::pair<std::size_t, bool>> ToolkitShaper::subset_runs(std::string_view text,
-                                                                     std::span<const UnicodeRange> ranges) {
-    std::vector<std::pair<std::size_t, bool>> out;
+std::vector<std::pair<std::size_t, int>> ToolkitShaper::face_choices(std::string_view text,
+                                                                     std::span<const WebFont> faces) {
+    std::vector<std::pair<std::size_t, int>> out;
+    std::vector<std::size_t> pending;  // white space and controls before the first other character
     for (std::size_t pos = 0; pos < text.size();) {
         std::size_t at = pos;
         char32_t c = design_core::decode_utf8(text, pos);
         bool control = c <= 0x20 || (c >= 0x7F && c <= 0x9F);
-        out.emplace_back(at, !(design_core::is_css_ws(c) || control || in_ranges(c, ranges)));
+        if (design_core::is_css_ws(c) || control) {
+            if (out.empty()) pending.push_back(at);
+            else out.emplace_back(at, out.back().second);
+            continue;
+        }
+        int chosen = -1;
+        for (std::size_t i = faces.size(); i-- > 0;) {
+            if (!faces[i].ranges || in_ranges(c, *faces[i].ranges)) {
+                chosen = static_cast<int>(i);
+                break;
+            }
+        }
+        if (out.empty()) {
+            for (std::size_t p : pending) out.emplace_back(p, chosen);
+        }
+        out.emplace_back(at, chosen);
+    }
+    // Nothing but white space: the face that holds a space, else the last one.
+    if (out.empty() && !pending.empty()) {
+        int chosen = static_cast<int>(faces.size()) - 1;
+        for (std::size_t i = faces.size(); i-- > 0;) {
+            if (!faces[i].ranges || in_ranges(U' ', *faces[i].ranges)) {
+                chosen = static_cast<int>(i);
+                break;
+            }
+        }
+        for (std::size_t p : pending) out.emplace_back(p, chosen);
     }
     return out;
 }
 
-// One run of the primary font, or, when the primary family is a web font limited to unicode ranges,
-// runs of it and of a font made from the families after it.
+// One run of the primary font, or, when the primary family is a web font split over rules or limited
+// to unicode ranges, runs of its faces and of a font made from the families after it.
 std::vector<text::TextRun> ToolkitShaper::runs_for(std::string_view text, const design_core::TextStyle& style,
                                                    const text::FontDescription& primary,
                                                    const Shared<FontFeatures>& features) {
     std::vector<text::TextRun> runs{{text.size(), primary}};
-    // The resolved description's family is the list's family name.
+    // The resolved description's family is the list's family name; find the CSS family it came from.
     const SharedString& primary_name = primary.family;
-    const WebFont* web = resolver_.web_font(*primary_name);
-    if (!web || !web->ranges) return runs;
-    std::vector<std::pair<std::size_t, bool>> needs = subset_runs(text, *web->ranges);
-    if (std::none_of(needs.begin(), needs.end(), [](const auto& n) { return n.second; })) return runs;
-
     std::span<const std::string> families = style.families();
-    std::vector<std::string> after;
+    std::size_t at = families.size();
     for (std::size_t i = 0; i < families.size(); ++i) {
         auto installed = resolver_.installed_family(families[i]);
         if (installed && **installed == *primary_name) {
-            after.assign(families.begin() + static_cast<std::ptrdiff_t>(i) + 1, families.end());
+            at = i;
             break;
         }
     }
-    text::FontDescription fallback = resolver_.font_with(
-        Shared<FontFamily>::make(FontFamily{std::move(after)}), style.font_weight, style.italic(), features);
+    if (at == families.size()) return runs;
+    std::span<const WebFont> faces = resolver_.web_faces(families[at]);
+    if (faces.empty() || (faces.size() == 1 && !faces[0].ranges)) return runs;
+    std::vector<std::pair<std::size_t, int>> choices = face_choices(text, faces);
+    auto primary_face = [&](int choice) { return choice >= 0 && faces[choice].name == *primary_name; };
+    if (std::all_of(choices.begin(), choices.end(), [&](const auto& c) { return primary_face(c.second); }))
+        return runs;
+
+    std::optional<text::FontDescription> fallback;
+    auto font_for = [&](int choice) -> text::FontDescription {
+        if (choice >= 0) {
+            text::FontDescription face = primary;
+            face.family = SharedString::make(faces[choice].name);
+            return face;
+        }
+        if (!fallback) {
+            std::vector<std::string> after(families.begin() + static_cast<std::ptrdiff_t>(at) + 1, families.end());
+            fallback = resolver_.font_with(Shared<FontFamily>::make(FontFamily{std::move(after)}),
+                                           style.font_weight, style.italic(), features);
+        }
+        return *fallback;
+    };
     runs.clear();
-    for (std::size_t i = 0; i < needs.size();) {
+    for (std::size_t i = 0; i < choices.size();) {
         std::size_t j = i;
-        while (j < needs.size() && needs[j].second == needs[i].second) ++j;
-        std::size_t end = j < needs.size() ? needs[j].first : text.size();
-        runs.push_back({end - needs[i].first, needs[i].second ? fallback : primary});
+        while (j < choices.size() && choices[j].second == choices[i].second) ++j;
+        std::size_t end = j < choices.size() ? choices[j].first : text.size();
+        runs.push_back({end - choices[i].first, font_for(choices[i].second)});
         i = j;
     }
     return runs;

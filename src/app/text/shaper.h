@@ -96,10 +96,13 @@ class ToolkitShaper : public design_core::TextShaper {
     static design_core::Shared<design_core::FontFeatures> shaping_features(
         const design_core::TextStyle& style);
 
-    // For each character in text order, its byte offset and whether it needs a font other than one
-    // limited to these unicode ranges: not white space, not a control character, outside every range.
-    static std::vector<std::pair<std::size_t, bool>> subset_runs(std::string_view text,
-                                                                 std::span<const UnicodeRange> ranges);
+    // For each character in text order, its byte offset and the face of a web font family that draws
+    // it: the last of `faces` (one per `@font-face` rule, in rule order) whose unicode ranges hold it
+    // (CSS Fonts 4 §4.5: the rule defined last is checked first; a face without ranges holds every
+    // character), or -1 when none does and the families after take it. White space and control
+    // characters stay with the face of the character before them, or the first character's.
+    static std::vector<std::pair<std::size_t, int>> face_choices(std::string_view text,
+                                                                 std::span<const WebFont> faces);
 
   private:
     std::vector<text::TextRun> runs_for(std::string_view text, const design_core::TextStyle& style,

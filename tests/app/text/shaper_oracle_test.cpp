@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 
@@ -156,6 +157,9 @@ TEST(ChromiumShaperOracle, MixedRunsTakeChromiumsFacesAndWidths) {
         {"\"DejaVu Sans\"", 400, 0, "Done ✅ at ⌚"},
         {"\"DejaVu Sans\"", 400, 0, "Heart ❤️ smile ☺️"},
         {"\"DejaVu Sans\"", 700, 0, "Bold ⚡ 😀 ✅"},
+        // A line of colour emoji only: each advance is the strike's bitmap width scaled to the size.
+        {"\"DejaVu Sans\"", 400, 0, "😀😃😄😁"},
+        {"Inter", 400, 0, "🎉🚀👍🏽🇫🇷❤️"},
         // Latin that the first family lacks comes from the next family of the list.
         {"\"Noto Sans Devanagari\", sans-serif", 400, 0, "Hello नमस्ते world"},
         {"\"Noto Sans Devanagari\", serif", 400, 0, "Hello नमस्ते"},
@@ -203,6 +207,63 @@ TEST(ChromiumShaperOracle, MixedRunsTakeChromiumsFacesAndWidths) {
         // The layout adds the spacing after every character, as Chromium does.
         const double spacing = c.letter_spacing * double(design_core::char_offsets(c.text).back());
         const double width = std::ceil((double(paragraph->advance()) + spacing) * 64) / 64;
+        EXPECT_NEAR(width, boxes[i]["width"].get<double>(), 1.0 / 64 + 1e-9) << what;
+    }
+}
+
+// Chinese and Japanese in Latin faces, with WenQuanYi Micro Hei (Debian's fonts-wqy-microhei, unpacked
+// into the test fonts folder) the one CJK face: the punctuation between the ideographs stays in the face
+// the ideographs fell back to, as in Chromium, and each span is as wide as Chromium makes it.
+TEST(CjkFallbackOracle, PunctuationStaysInTheFaceOfItsIdeographs) {
+    if (!std::getenv("OLVIK_ORACLE")) GTEST_SKIP() << "oracle test: set OLVIK_ORACLE=1";
+    olvik::text::TextSystem text_system;
+    olvik::FontResolver resolver;
+    std::vector<std::string> installed = olvik::installed_font_names(text_system);
+    ASSERT_NE(std::find(installed.begin(), installed.end(), "WenQuanYi Micro Hei"), installed.end())
+        << "the test fonts folder needs fonts-wqy-microhei (scripts/install-deps.sh unpacks it)";
+    resolver.set_installed(std::move(installed));
+    olvik::ShapeCache cache;
+    olvik::ToolkitShaper shaper(text_system, cache, resolver);
+
+    const std::vector<std::string> families = {"\"DejaVu Sans\"", "\"Liberation Serif\"", "sans-serif"};
+    const std::vector<std::string> texts = {
+        "中文排版、标点。",
+        "「引号」和『书名』（括号）",
+        "他说：“你好！”然后离开了。",
+        "日本語の文章、句読点。",
+        "「かぎ括弧」（丸括弧）テスト",
+        "Olvik 设计、原型。2026年",
+    };
+    std::vector<Span> cases;
+    for (const std::string& family : families) {
+        for (const std::string& text : texts) cases.push_back({family, 16, 400, false, text, true});
+    }
+    nlohmann::json input = nlohmann::json::array();
+    for (const Span& s : cases) {
+        input.push_back({{"family", s.family},
+                         {"size", s.size},
+                         {"weight", s.weight},
+                         {"style", "normal"},
+                         {"css", ""},
+                         {"text", s.text}});
+    }
+    std::string output =
+        design_core::oracle::run_node(OLVIK_TEXT_ORACLES "/chromium_spans.mjs", input.dump());
+    nlohmann::json boxes = nlohmann::json::parse(output, nullptr, false);
+    ASSERT_TRUE(boxes.is_array() && boxes.size() == cases.size())
+        << "Chromium gave no boxes (node, playwright-core and /usr/bin/chromium are needed)";
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Span& s = cases[i];
+        const std::string what = s.family + " " + s.text;
+        auto paragraph = shaper.shape(s.text, style_of(s));
+        std::set<std::string> ours;
+        for (const auto& g : paragraph->glyphs) {
+            auto described = text_system.description(g.font);
+            ours.insert(described ? std::string(described->family_name()) : "");
+        }
+        std::set<std::string> theirs(boxes[i]["fonts"].begin(), boxes[i]["fonts"].end());
+        EXPECT_EQ(ours, theirs) << what;
+        const double width = std::ceil(double(paragraph->advance()) * 64) / 64;
         EXPECT_NEAR(width, boxes[i]["width"].get<double>(), 1.0 / 64 + 1e-9) << what;
     }
 }

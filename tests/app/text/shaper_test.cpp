@@ -132,12 +132,11 @@ TEST(ToolkitShaper, WebFontRangesSplitTheText) {
     f.resolver.add_web_font({"Brand", "DejaVu Sans", std::vector<olvik::UnicodeRange>{{0, 0xFF}}, {}});
     const std::string text = "Caf\u00e9 \u65e5\u672c";  // "Café " is 6 bytes, the ideographs 6 more
 
-    auto runs = ToolkitShaper::subset_runs(text, std::vector<olvik::UnicodeRange>{{0, 0xFF}});
+    std::vector<olvik::WebFont> faces = {{"Brand", "DejaVu Sans", std::vector<olvik::UnicodeRange>{{0, 0xFF}}, {}}};
+    auto runs = ToolkitShaper::face_choices(text, faces);
     ASSERT_EQ(runs.size(), 7u);
-    EXPECT_EQ(runs[4], (std::pair<std::size_t, bool>{5, false}));  // the space
-    EXPECT_EQ(runs[5], (std::pair<std::size_t, bool>{6, true}));
-    EXPECT_TRUE(ToolkitShaper::subset_runs("a", {}).front().second);  // an empty list covers nothing
-    EXPECT_FALSE(ToolkitShaper::subset_runs("\t", {}).front().second);
+    EXPECT_EQ(runs[4], (std::pair<std::size_t, int>{5, 0}));  // the space, with the letter before it
+    EXPECT_EQ(runs[5], (std::pair<std::size_t, int>{6, -1}));
 
     auto p = f.shaper.shape(text, style_of({"Brand", "Liberation Serif"}));
     std::vector<std::size_t> fallback_offsets;
@@ -151,6 +150,53 @@ TEST(ToolkitShaper, WebFontRangesSplitTheText) {
     // The web font alone: the ideographs take the font of an empty list (the serif substitute).
     auto alone = f.shaper.shape(text, style_of({"Brand"}));
     EXPECT_EQ(alone->fallbacks.size(), 2u);
+}
+
+TEST(ToolkitShaper, EachCharacterTakesTheLastRuleWhoseRangeHoldsIt) {
+    using Ranges = std::vector<olvik::UnicodeRange>;
+    // A family over three rules: everything, then Latin-1, then the digits.
+    std::vector<olvik::WebFont> faces = {{"Split", "All", std::nullopt, {}},
+                                         {"Split", "Latin", Ranges{{0x20, 0xFF}}, {}},
+                                         {"Split", "Digits", Ranges{{0x30, 0x39}}, {}}};
+    std::vector<olvik::WebFont> greek = {{"Greek", "Greek", Ranges{{0x370, 0x3FF}}, {}}};
+    struct Case {
+        std::string text;
+        std::vector<olvik::WebFont>* faces;
+        std::vector<int> choices;
+    };
+    std::vector<Case> cases = {
+        {"a1\u03b1", &faces, {1, 2, 0}},
+        {" 1 a", &faces, {2, 2, 2, 1}},              // leading white space takes the first letter's face
+        {"a\u03b1 b", &greek, {-1, 0, 0, -1}},      // outside every range: the families after
+        {"  ", &greek, {0, 0}},                      // only white space: the last face (none holds a space)
+        {"\t", &faces, {1}},                        // the last face holding a space: not Digits
+    };
+    for (const Case& c : cases) {
+        std::vector<int> got;
+        for (auto [offset, choice] : ToolkitShaper::face_choices(c.text, *c.faces)) got.push_back(choice);
+        EXPECT_EQ(got, c.choices) << c.text;
+    }
+}
+
+TEST(ToolkitShaper, AFamilySplitOverRulesDrawsEachRangeFromItsFile) {
+    Fixture f;
+    auto serif = olvik::text::FontBytes::make(olvik::testing::read_bytes(OLVIK_WEBFONT_FIXTURES "/serif.ttf"));
+    auto mono = olvik::text::FontBytes::make(olvik::testing::read_bytes(OLVIK_WEBFONT_FIXTURES "/mono.ttf"));
+    ASSERT_TRUE(f.text.add_fonts({serif, mono}));
+    f.resolver.set_installed(olvik::installed_font_names(f.text));
+    // Digits from the second file; Greek only from the first rule's file, though the second holds none.
+    f.resolver.add_web_font({"Split", "Olvik Serif Sample", std::vector<olvik::UnicodeRange>{{0, 0x7F}, {0x370, 0x3FF}}, serif});
+    f.resolver.add_web_font({"Split", "Olvik Mono Sample", std::vector<olvik::UnicodeRange>{{0x30, 0x39}}, mono});
+    // The same face added again (the editor adds every font on each change) keeps one place.
+    f.resolver.add_web_font({"Split", "Olvik Mono Sample", std::vector<olvik::UnicodeRange>{{0x30, 0x39}}, mono});
+    EXPECT_EQ(f.resolver.web_faces("split").size(), 2u);
+    auto p = f.shaper.shape("ab 12 \u03b1", style_of({"Split", "monospace"}));
+    auto serif_id = f.text.font_id(olvik::text::font_description("Olvik Serif Sample"));
+    auto mono_id = f.text.font_id(olvik::text::font_description("Olvik Mono Sample"));
+    ASSERT_NE(serif_id, mono_id);
+    std::vector<std::string> from;
+    for (const auto& g : p->glyphs) from.push_back(g.font == serif_id ? "serif" : g.font == mono_id ? "mono" : "other");
+    EXPECT_EQ(from, (std::vector<std::string>{"serif", "serif", "serif", "mono", "mono", "mono", "serif"}));
 }
 
 TEST(ToolkitShaper, MetricsOfReadableAndUnreadableFonts) {

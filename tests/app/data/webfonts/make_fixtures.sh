@@ -22,3 +22,25 @@ name.setName("Olvik Typographic Book", 1, 1, 0, 0)
 name.setName("Olvik Typographic", 16, 3, 1, 0x409)
 font.save("typographic.ttf")
 PY
+# serif.ttf and mono.ttf: printable ASCII and Greek of DejaVu Serif and printable ASCII of DejaVu Sans
+#   Mono, renamed "Olvik Serif Sample" and "Olvik Mono Sample" so that no installed family answers for
+#   them: two faces whose advances differ, for families split over rules by unicode-range
+pyftsubset /usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf --unicodes=U+0020-007E,U+0370-03FF \
+  --name-IDs='*' --name-languages='*' --output-file=serif.ttf
+pyftsubset /usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf --unicodes=U+0020-007E \
+  --name-IDs='*' --name-languages='*' --output-file=mono.ttf
+/usr/bin/python3 - <<'PY'
+from fontTools.ttLib import TTFont
+for path, family in (("serif.ttf", "Olvik Serif Sample"), ("mono.ttf", "Olvik Mono Sample")):
+    font = TTFont(path)
+    name = font["name"]
+    for record in list(name.names):
+        if record.nameID in (1, 3, 4, 6, 16, 17, 21, 22):
+            name.removeNames(nameID=record.nameID)
+    for platform, encoding, language in ((3, 1, 0x409), (1, 0, 0)):
+        name.setName(family, 1, platform, encoding, language)
+        name.setName("Regular", 2, platform, encoding, language)
+        name.setName(family, 4, platform, encoding, language)
+        name.setName(family.replace(" ", "") + "-Regular", 6, platform, encoding, language)
+    font.save(path)
+PY
