@@ -173,13 +173,15 @@ TEST_F(CloudApi, FailuresBecomeTheServicesMessageOrTheStatus) {
     const Bytes body = bytes_of("x");
     const RemoteFile made = create(kToken, "T", body).value();
     fault("/files/" + made.id, {{"status", 200}, {"body", ""}});
-    EXPECT_EQ(delete_file(kToken, made.id).error(), "Olvik answered 200.") << "only 204 and 404 delete";
+    EXPECT_EQ(delete_file(kToken, made.id).error(), (Fault{Fault::Kind::Refused, 200, "Olvik answered 200."}))
+        << "only 204 and 404 delete";
     for (int status : {404, 500}) {
         fault("/files/" + made.id, {{"status", status}});
         EXPECT_TRUE(rename(kToken, made.id, "R").ok()) << status;
     }
     fault("/files/" + made.id, {{"status", 401}, {"body", R"({"message": "Sign in again."})"}});
-    EXPECT_EQ(download(kToken, made.id).error(), "Sign in again.");
+    EXPECT_EQ(download(kToken, made.id).error(), (Fault{Fault::Kind::Refused, 401, "Sign in again."}));
+    EXPECT_EQ(download(kToken, "f-none").error(), (Fault{Fault::Kind::Refused, 404, "No such file."}));
     // No service at all: every request fails with the transport's text, the rename too.
     setenv("OLVIK_API_URL", "http://127.0.0.1:1", 1);
     const std::string rename_failed = rename(kToken, made.id, "R").error();
@@ -187,6 +189,8 @@ TEST_F(CloudApi, FailuresBecomeTheServicesMessageOrTheStatus) {
     ASSERT_FALSE(list(kToken).ok());
     EXPECT_EQ(list(kToken).error().kind, Fault::Kind::Unreachable);
     EXPECT_EQ(create(kToken, "T", bytes_of("x")).error().kind, Fault::Kind::Unreachable);
+    EXPECT_EQ(download(kToken, made.id).error().kind, Fault::Kind::Unreachable);
+    EXPECT_EQ(delete_file(kToken, made.id).error().kind, Fault::Kind::Unreachable);
 }
 
 // A body with text after its value fails with the position Python's json module gives.
@@ -396,7 +400,7 @@ TEST_F(CloudApiLong, ASlowSteadyTransferIsNotCut) {
     fault("/files/" + made.id, {{"status", 200}, {"body", slow}, {"speed", 3500}});
     const auto start = std::chrono::steady_clock::now();
     const auto got = download(kToken, made.id);
-    ASSERT_TRUE(got.ok()) << got.error();
+    ASSERT_TRUE(got.ok()) << got.error().text;
     EXPECT_EQ(got->size(), slow.size());
     EXPECT_GE(std::chrono::steady_clock::now() - start, 33s);
 }

@@ -652,6 +652,82 @@ TEST_F(CloudSync, EachFailureSaysItsCause) {
     EXPECT_TRUE(documents_->showing().empty());
 }
 
+// An open and a delete the service does not carry out say why in plain words by cause, with no address
+// and no transport's words on screen (those go to the error stream), and change nothing here or there.
+TEST_F(CloudSync, OpensAndDeletesSayWhyInPlainWords) {
+    admin("/_admin/file", {{"id", "f-a"}, {"name", "Plan"}, {"content", "plan v1"}});
+    admin("/_admin/file", {{"id", "f-b"}, {"name", "Card"}, {"content", "card v1"}});
+    start_signed_in();
+    open(listed("f-b"), documents_);
+    settle();
+    const std::string index = read(mirror() / "cloud.json");
+    ASSERT_EQ(read(mirror() / "Card.olvik"), "card v1");
+    documents_->prompt_answer = 1;
+    struct Case {
+        const char* name;
+        json fault;  // the service's answer to both requests; null: the service is stopped
+        std::string opened, deleted;
+        std::string detail;  // on the error stream
+    };
+    const std::vector<Case> cases = {
+        {"stopped", nullptr,
+         "Could not open: Olvik Cloud can't be reached right now, so \u201cPlan\u201d can't be downloaded.",
+         "Could not delete: Olvik Cloud can't be reached right now, so \u201cCard\u201d was not deleted.",
+         "127.0.0.1"},
+        {"refused", {{"status", 503}, {"body", R"({"message": "Down for a moment."})"}},
+         "Could not open: Olvik Cloud didn't send \u201cPlan\u201d. It said: \u201cDown for a moment.\u201d",
+         "Could not delete: Olvik Cloud didn't delete \u201cCard\u201d. It said: \u201cDown for a moment.\u201d",
+         "HTTP 503: Down for a moment."},
+        {"refused without a message", {{"status", 500}, {"body", "<html>oops</html>"}},
+         "Could not open: Olvik Cloud didn't send \u201cPlan\u201d. It said: \u201cOlvik answered 500.\u201d",
+         "Could not delete: Olvik Cloud didn't delete \u201cCard\u201d. It said: \u201cOlvik answered 500.\u201d",
+         "HTTP 500: Olvik answered 500."},
+        {"session ended", {{"status", 401}, {"body", R"({"message": "Sign in again."})"}},
+         "Could not open: Your Olvik Cloud session has ended. Sign in again to open \u201cPlan\u201d.",
+         "Could not delete: Your Olvik Cloud session has ended. Sign in again to delete \u201cCard\u201d.",
+         "HTTP 401: Sign in again."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        documents_->notices.clear();
+        if (c.fault.is_null()) {
+            stop_service();
+        } else {
+            for (const char* id : {"f-a", "f-b"}) {
+                json fault = c.fault;
+                fault["path"] = std::string("/files/") + id;
+                admin("/_admin/fault", fault);
+            }
+        }
+        ::testing::internal::CaptureStderr();
+        open(listed("f-a"), documents_);
+        settle();
+        delete_design(listed("f-b"), documents_->window(1));
+        settle();
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        if (c.fault.is_null()) ASSERT_NO_FATAL_FAILURE(start_service());
+
+        EXPECT_EQ(notices(), (std::vector<std::string>{c.opened, c.deleted}));
+        for (const std::string& notice : notices()) {
+            for (const char* technical : {"127.0.0.1", "http", "curl", "Couldn't", "/files"})
+                EXPECT_EQ(notice.find(technical), std::string::npos) << notice;
+        }
+        EXPECT_NE(said.find(c.detail), std::string::npos) << said;
+        EXPECT_FALSE(fs::exists(mirror() / "Plan.olvik"));
+        EXPECT_FALSE(fs::exists(mirror() / "Plan.download"));
+        EXPECT_EQ(read(mirror() / "Card.olvik"), "card v1");
+        EXPECT_EQ(read(mirror() / "cloud.json"), index);
+        EXPECT_EQ(state()["files"].size(), 2u);
+    }
+    // With the service answering again both go through.
+    open(listed("f-a"), documents_);
+    delete_design(listed("f-b"), documents_->window(1));
+    settle();
+    EXPECT_EQ(read(mirror() / "Plan.olvik"), "plan v1");
+    EXPECT_FALSE(fs::exists(mirror() / "Card.olvik"));
+    EXPECT_EQ(state()["files"].size(), 1u);
+}
+
 TEST_F(CloudSync, RenamesAndDeletesFollowTheFile) {
     admin("/_admin/file", {{"id", "f-a"}, {"name", "Poster"}, {"content", "poster v1"}});
     start_signed_in();

@@ -535,10 +535,10 @@ Faulted<std::vector<RemoteFile>> list(std::string_view token, const net::Agent& 
     return std::move(*files);
 }
 
-Result<Bytes> download(std::string_view token, std::string_view id, const net::Agent& through) {
+Faulted<Bytes> download(std::string_view token, std::string_view id, const net::Agent& through) {
     auto reply = send("GET", file_url(id), token, through);
-    if (!reply) return err(std::move(reply).error());
-    if (reply->status != 200) return err(error_message(reply->status, reply->body));
+    if (!reply) return err(unreachable(std::move(reply).error()));
+    if (reply->status != 200) return err(refused(*reply));
     return std::move(reply->body);
 }
 
@@ -609,10 +609,10 @@ Result<design_core::Unit> rename(std::string_view token, std::string_view id, st
     return design_core::Unit{};
 }
 
-Result<design_core::Unit> delete_file(std::string_view token, std::string_view id, const net::Agent& through) {
+Faulted<design_core::Unit> delete_file(std::string_view token, std::string_view id, const net::Agent& through) {
     auto reply = send("DELETE", file_url(id), token, through);
-    if (!reply) return err(std::move(reply).error());
-    if (reply->status != 204 && reply->status != 404) return err(error_message(reply->status, reply->body));
+    if (!reply) return err(unreachable(std::move(reply).error()));
+    if (reply->status != 204 && reply->status != 404) return err(refused(*reply));
     return design_core::Unit{};
 }
 

@@ -67,10 +67,10 @@ enum class Refused {
 };
 using Updated = std::variant<RemoteFile, Refused>;
 
-// Why a list, create or update request failed, so that the person can be told in plain words while the
-// error stream gets `text`: the service could not be reached (`text` is the transport's), it refused
-// (`status`, 0 for a design too large to send; `text` its message or "Olvik answered {}."), or its answer
-// was no file record (`text` the reader's).
+// Why a list, download, create, update or delete request failed, so that the person can be told in plain
+// words while the error stream gets `text`: the service could not be reached (`text` is the transport's),
+// it refused (`status`, 0 for a design too large to send; `text` its message or "Olvik answered {}."), or
+// its answer was no file record (`text` the reader's).
 struct Fault {
     enum class Kind { Unreachable, Refused, Unreadable };
     Kind kind = Kind::Refused;
@@ -83,7 +83,7 @@ template <typename T>
 using Faulted = design_core::Result<T, Fault>;
 
 Faulted<std::vector<RemoteFile>> list(std::string_view token, const net::Agent& through = list_agent());
-Result<Bytes> download(std::string_view token, std::string_view id, const net::Agent& through = api_agent());
+Faulted<Bytes> download(std::string_view token, std::string_view id, const net::Agent& through = api_agent());
 Faulted<RemoteFile> create(std::string_view token, std::string_view title, std::span<const std::uint8_t> bytes,
                            const net::Agent& through = api_agent());
 // Sends `revision` as the precondition ("If-Match" "\"{revision}\"").
@@ -98,7 +98,7 @@ Faulted<Updated> update(std::string_view token, std::string_view id, std::int32_
 Result<design_core::Unit> rename(std::string_view token, std::string_view id, std::string_view title,
                                  const net::Agent& through = api_agent());
 // 204 and 404 (already gone) count as done.
-Result<design_core::Unit> delete_file(std::string_view token, std::string_view id,
-                                      const net::Agent& through = api_agent());
+Faulted<design_core::Unit> delete_file(std::string_view token, std::string_view id,
+                                       const net::Agent& through = api_agent());
 
 }  // namespace olvik::cloud

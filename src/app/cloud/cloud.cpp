@@ -70,6 +70,25 @@ std::string listing_failure(const Fault& fault) {
     return fault.text;
 }
 
+std::string quoted(const std::string& title) { return "\u201c" + title + "\u201d"; }
+
+// What a request of an open or a delete of `title` ran into, in plain words; `doing` completes "Sign in
+// again to …" (an open, a delete), `not_done` follows "Olvik Cloud can't be reached right now, so …",
+// `refused` starts the sentence the service's own message ends.
+Failure request_failure(const Fault& fault, const std::string& title, const std::string& doing,
+                        const std::string& not_done, const std::string& refused) {
+    if (fault.kind == Fault::Kind::Unreachable)
+        return Failure{"Olvik Cloud can't be reached right now, so " + quoted(title) + " " + not_done + ".", fault.text};
+    if (fault.signed_out())
+        return Failure{"Your Olvik Cloud session has ended. Sign in again to " + doing + " " + quoted(title) + ".",
+                       "HTTP 401: " + fault.text};
+    const std::string detail = fault.status == 0 ? fault.text : "HTTP " + std::to_string(fault.status) + ": " + fault.text;
+    return Failure{refused + " " + quoted(title) + ". It said: " + quoted(fault.text), detail};
+}
+
+// A failure of the file system: its words are the same for the person and the error stream.
+Failure disk_failure(std::string text) { return Failure{text, std::move(text)}; }
+
 // The window of the design open on `path`, where its upload's notice shows; none when it is not open.
 std::shared_ptr<WindowSide> window_of(const fs::path& path) {
     const std::optional<documents::OpenDoc> doc = documents::open_doc_for(path.string());
@@ -126,10 +145,11 @@ async::Task<async::Done> open_task(RemoteFile remote, Signed session, std::share
     auto fetching = async::background([remote, folder = session.folder, token = session.token] {
         return fetch(remote, folder, token->text());
     });
-    Result<Fetched> fetched = co_await fetching;
+    Failed<Fetched> fetched = co_await fetching;
     if (!fetched) {
         guard = {};
-        documents->notify(nullptr, NoticeKind::Error, "Could not open: " + fetched.error());
+        std::fprintf(stderr, "cloud: opening %s failed: %s\n", remote.id.c_str(), fetched.error().detail.c_str());
+        documents->notify(nullptr, NoticeKind::Error, "Could not open: " + fetched.error().words);
         co_return async::Done{};
     }
     const fs::path target = fetched->target;
@@ -169,10 +189,11 @@ async::Task<async::Done> remove_task(RemoteFile remote, Signed session, std::sha
     auto deleting = async::background([remote, folder = session.folder, local, token = session.token] {
         return delete_blocking(remote, folder, local, token->text());
     });
-    Result<design_core::Unit> done = co_await deleting;
+    Failed<design_core::Unit> done = co_await deleting;
     guard = {};
     if (!done) {
-        if (window->alive()) window->notify(NoticeKind::Error, "Could not delete: " + done.error());
+        std::fprintf(stderr, "cloud: deleting %s failed: %s\n", remote.id.c_str(), done.error().detail.c_str());
+        if (window->alive()) window->notify(NoticeKind::Error, "Could not delete: " + done.error().words);
         co_return async::Done{};
     }
     refresh();
@@ -320,7 +341,7 @@ void delete_design(const RemoteFile& file, std::shared_ptr<WindowSide> window) {
                    });
 }
 
-Result<Fetched> fetch(const RemoteFile& remote, const fs::path& folder, std::string_view token) {
+Failed<Fetched> fetch(const RemoteFile& remote, const fs::path& folder, std::string_view token) {
     const Index index = Index::load(folder);
     const std::optional<std::string> name = index.local_name(remote.id);
     if (name) {
@@ -331,12 +352,12 @@ Result<Fetched> fetch(const RemoteFile& remote, const fs::path& folder, std::str
         }
     }
     auto bytes = download(token, remote.id);
-    if (!bytes) return err(std::move(bytes).error());
+    if (!bytes) return err(request_failure(bytes.error(), remote.name, "open", "can't be downloaded", "Olvik Cloud didn't send"));
     const fs::path target = name ? folder / *name : fs::path(documents::new_document_path(folder.string(), remote.name));
     fs::path temporary = target;
     temporary.replace_extension(".download");
     auto written = write_whole(temporary, *bytes);
-    if (!written) return err(std::move(written).error());
+    if (!written) return err(disk_failure(std::move(written).error()));
     return Fetched{target, temporary, sha256_hex(*bytes)};
 }
 
@@ -356,6 +377,21 @@ Result<fs::path> settle(const RemoteFile& remote, const fs::path& folder, const 
     auto saved = index.save(folder);
     if (!saved) return err(std::move(saved).error());
     return fetched.target;
+}
+
+Failed<design_core::Unit> delete_blocking(const RemoteFile& remote, const fs::path& folder,
+                                          const std::optional<fs::path>& local, std::string_view token) {
+    auto deleted = delete_file(token, remote.id);
+    if (!deleted) return err(request_failure(deleted.error(), remote.name, "delete", "was not deleted", "Olvik Cloud didn't delete"));
+    Index index = Index::load(folder);
+    index.forget(remote.id);
+    auto saved = index.save(folder);
+    if (!saved) return err(disk_failure(std::move(saved).error()));
+    if (local) {
+        std::error_code ignored;
+        fs::remove(*local, ignored);
+    }
+    return design_core::Unit{};
 }
 
 }  // namespace olvik::cloud

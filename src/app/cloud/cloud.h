@@ -103,6 +103,17 @@ void open(const RemoteFile& file, std::shared_ptr<DocumentsSide> documents);
 // Deletes a cloud design after asking in `window`; refused while the design is open.
 void delete_design(const RemoteFile& file, std::shared_ptr<WindowSide> window);
 
+// A failed open or delete as the person is told it: `words` follow "Could not open: " or "Could not
+// delete: ", in plain words by cause (the service can't be reached, it refused in its own words, the
+// session has ended, or the file system's words); `detail` is the technical text for the error stream.
+struct Failure {
+    std::string words;
+    std::string detail;
+    bool operator==(const Failure&) const = default;
+};
+template <typename T>
+using Failed = design_core::Result<T, Failure>;
+
 // The open's blocking halves, under the cloud lock: `fetch` decides whether the local copy serves (its path,
 // `downloaded` empty) or downloads the design next to its target; `settle` moves the download into place and
 // records it in the index.
@@ -112,8 +123,12 @@ struct Fetched {
     std::optional<std::filesystem::path> downloaded;
     std::string sha256;
 };
-Result<Fetched> fetch(const RemoteFile& remote, const std::filesystem::path& folder, std::string_view token);
+Failed<Fetched> fetch(const RemoteFile& remote, const std::filesystem::path& folder, std::string_view token);
 Result<std::filesystem::path> settle(const RemoteFile& remote, const std::filesystem::path& folder,
                                      const Fetched& fetched);
+
+// The delete's blocking job, under the cloud lock: the cloud design, then its index entry and `local`.
+Failed<design_core::Unit> delete_blocking(const RemoteFile& remote, const std::filesystem::path& folder,
+                                          const std::optional<std::filesystem::path>& local, std::string_view token);
 
 }  // namespace olvik::cloud

@@ -544,19 +544,4 @@ Result<design_core::Unit> rename_blocking(const fs::path& folder, const std::str
     return rename(token, moved->id, title);
 }
 
-Result<design_core::Unit> delete_blocking(const RemoteFile& remote, const fs::path& folder,
-                                          const std::optional<fs::path>& local, std::string_view token) {
-    auto deleted = delete_file(token, remote.id);
-    if (!deleted) return err(std::move(deleted).error());
-    Index index = Index::load(folder);
-    index.forget(remote.id);
-    auto saved = index.save(folder);
-    if (!saved) return err(std::move(saved).error());
-    if (local) {
-        std::error_code ignored;
-        fs::remove(*local, ignored);
-    }
-    return design_core::Unit{};
-}
-
 }  // namespace olvik::cloud

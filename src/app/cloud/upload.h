@@ -87,11 +87,9 @@ void saved(const std::string& path, std::shared_ptr<WindowSide> window = nullptr
 // file lay directly in the mirror folder; silent. Returns at once.
 void renamed(const std::string& old_path, const std::string& new_path);
 
-// The rename's and the delete's blocking jobs, under the cloud lock.
+// The rename's blocking job, under the cloud lock.
 Result<design_core::Unit> rename_blocking(const std::filesystem::path& folder, const std::string& old_name,
                                           const std::string& new_name, const std::string& title,
                                           std::string_view token);
-Result<design_core::Unit> delete_blocking(const RemoteFile& remote, const std::filesystem::path& folder,
-                                          const std::optional<std::filesystem::path>& local, std::string_view token);
 
 }  // namespace olvik::cloud

@@ -49,7 +49,9 @@ QWidget* heading(const QString& text);
 // The texts of one row.
 struct RowTexts {
     QString title;
-    QString second;  // the folder of a recent design, "Olvik Cloud" for a cloud one
+    // The folder of a recent design; for a cloud one "Olvik Cloud", or "Not uploaded yet" while its
+    // latest changes wait for an upload.
+    QString second;
     QString age;
     bool operator==(const RowTexts&) const = default;
 };

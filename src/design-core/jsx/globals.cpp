@@ -90,7 +90,14 @@ std::optional<V> math_call(std::string_view name, const std::vector<V>& argument
     if (name == "asinh") return V::num(std::asinh(x));
     if (name == "acosh") return V::num(std::acosh(x));
     if (name == "atanh") return V::num(std::atanh(x));
-    if (name == "fround") return V::num(static_cast<double>(static_cast<float>(x)));
+    if (name == "fround") {
+        // The nearest binary32 value, ties to even (ECMA-262 §21.3.2.17). From halfway between the largest
+        // finite one and 2^128 on, that is the infinity of the sign: said here, since C++ leaves a conversion
+        // out of float's range undefined.
+        constexpr double overflow = 0x1.ffffffp127;
+        if (std::fabs(x) >= overflow) return V::num(std::copysign(inf, x));
+        return V::num(static_cast<double>(static_cast<float>(x)));
+    }
     return std::nullopt;
 }
 

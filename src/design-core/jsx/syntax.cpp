@@ -254,6 +254,16 @@ struct Utf16Joiner {
     }
 };
 
+// Whether a string's text ends with the quote it starts with: a string the parser's recovery closed
+// without its quote is unreadable, not one character shorter. In a string literal that quote must not be
+// escaped; in a JSX attribute a backslash escapes nothing (`escapes` false).
+bool quoted(std::string_view raw, bool escapes) {
+    if (raw.size() < 2 || (raw.front() != '"' && raw.front() != '\'') || raw.back() != raw.front()) return false;
+    size_t slashes = 0;
+    while (escapes && slashes + 2 < raw.size() && raw[raw.size() - 2 - slashes] == '\\') ++slashes;
+    return slashes % 2 == 0;
+}
+
 // The cooked value of a string literal's or template part's raw text (ECMA-262 §12.9.4, §12.9.6). A
 // template part with an escape that templates forbid sets `invalid`.
 std::string cook(std::string_view raw, bool in_template, bool& invalid) {
@@ -851,11 +861,11 @@ private:
     }
 
     Node* string_literal(TSNode n) {
+        std::string_view raw = text(n);
+        if (!quoted(raw, true)) return invalid(n);
         Node* lit = make(Kind::Literal, n);
         lit->sub = static_cast<uint8_t>(LiteralKind::String);
-        std::string_view raw = text(n);
-        if (raw.size() >= 2) raw = raw.substr(1, raw.size() - 2);
-        else raw = {};
+        raw = raw.substr(1, raw.size() - 2);
         if (raw.find('\\') == std::string_view::npos) {
             lit->str = raw;
         } else {
@@ -1581,10 +1591,14 @@ private:
         a->a = name ? jsx_name(*name) : invalid(n);
         if (value == nullptr) return a;
         if (value->kind == T::String) {
+            std::string_view raw = text(value->node);
+            if (!quoted(raw, false)) {
+                a->b = invalid(value->node);
+                return a;
+            }
             Node* lit = make(Kind::Literal, value->node);
             lit->sub = static_cast<uint8_t>(LiteralKind::String);
-            std::string_view raw = text(value->node);
-            raw = raw.size() >= 2 ? raw.substr(1, raw.size() - 2) : std::string_view{};
+            raw = raw.substr(1, raw.size() - 2);
             lit->str = raw.find('&') == std::string_view::npos ? raw : keep(decode_jsx_entities(raw));
             a->b = lit;
         } else if (value->kind == T::JsxExpression) {
@@ -1647,6 +1661,61 @@ std::optional<uint32_t> bracket_depth_passes(std::string_view text, int limit) {
     return std::nullopt;
 }
 
+// The length of the well-formed UTF-8 sequence at `i`, or of its maximal subpart when it is ill-formed
+// (then `whole` is false): WHATWG Encoding's UTF-8 decoder, which gives one U+FFFD for each such part.
+size_t utf8_sequence(std::string_view text, size_t i, bool& whole) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    whole = true;
+    if (b < 0x80) return 1;
+    size_t needed = 0;
+    unsigned char lower = 0x80, upper = 0xBF;
+    if (b >= 0xC2 && b <= 0xDF) {
+        needed = 1;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+        needed = 2;
+        if (b == 0xE0) lower = 0xA0;
+        if (b == 0xED) upper = 0x9F;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+        needed = 3;
+        if (b == 0xF0) lower = 0x90;
+        if (b == 0xF4) upper = 0x8F;
+    } else {
+        whole = false;
+        return 1;
+    }
+    for (size_t k = 1; k <= needed; ++k) {
+        const auto next = i + k < text.size() ? static_cast<unsigned char>(text[i + k]) : 0;
+        if (i + k >= text.size() || next < lower || next > upper) {
+            whole = false;
+            return k;
+        }
+        lower = 0x80;
+        upper = 0xBF;
+    }
+    return needed + 1;
+}
+
+// The file's text as a JavaScript host reads a source file: UTF-8, each ill-formed part one U+FFFD.
+// Unchanged (not copied) when it is well-formed.
+void read_as_utf8(std::string& text) {
+    size_t i = 0;
+    bool whole = true;
+    while (i < text.size()) {
+        const size_t length = utf8_sequence(text, i, whole);
+        if (!whole) break;
+        i += length;
+    }
+    if (i == text.size()) return;
+    std::string out(text, 0, i);
+    while (i < text.size()) {
+        const size_t length = utf8_sequence(text, i, whole);
+        if (whole) out.append(text, i, length);
+        else out += "\xEF\xBF\xBD";
+        i += length;
+    }
+    text = std::move(out);
+}
+
 std::string nested_too_deeply(std::string_view path, uint32_t line) {
     return std::string(path) + ": syntax nested too deeply at line " + std::to_string(line);
 }
@@ -1664,6 +1733,7 @@ uint64_t parse_timeout_for(size_t bytes) {
 
 Result<std::shared_ptr<const Syntax>, std::string> parse(std::string text, std::string_view path) {
     const Grammar& g = grammar();
+    read_as_utf8(text);
     if (auto line = bracket_depth_passes(text, max_bracket_depth)) return err(nested_too_deeply(path, *line));
     auto syntax = std::make_shared<Syntax>();
     syntax->source_ = std::move(text);

@@ -242,9 +242,10 @@ inline constexpr uint64_t parse_timeout_micros_per_kib = 1'000;
 inline constexpr uint64_t parse_timeout_micros = 10'000'000;
 uint64_t parse_timeout_for(size_t bytes);
 
-// Parses `text` as TSX. A file the parser cannot read at all fails with "{path}: syntax error at line L,
-// column C"; a file that reads partly keeps what it could (unreadable statements are dropped, unreadable
-// expressions become `Invalid`). A ".json" path always fails.
+// Parses `text` as TSX, read as UTF-8 with each ill-formed part one U+FFFD. A file the parser cannot read
+// at all fails with "{path}: syntax error at line L, column C"; a file that reads partly keeps what it
+// could (unreadable statements are dropped, unreadable expressions become `Invalid`). A ".json" path
+// always fails.
 Result<std::shared_ptr<const Syntax>, std::string> parse(std::string text, std::string_view path);
 
 // The tree-sitter language ABI version of the compiled grammar.

@@ -61,7 +61,7 @@ int api(const Arguments& a) {
     }
     if (what == "download" && a.size() == 4) {
         auto bytes = cloud::download(token, a[2]);
-        if (!bytes) return failed(bytes.error());
+        if (!bytes) return failed(bytes.error().text);
         auto written = file::write_atomic(a[3], *bytes);
         return written ? 0 : failed(written.error());
     }
@@ -90,7 +90,7 @@ int api(const Arguments& a) {
     }
     if (what == "delete" && a.size() == 3) {
         auto done = cloud::delete_file(token, a[2]);
-        return done ? 0 : failed(done.error());
+        return done ? 0 : failed(done.error().text);
     }
     return usage();
 }

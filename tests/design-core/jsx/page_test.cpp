@@ -33,6 +33,31 @@ std::string body_of(const std::string& source) {
     return page.substr(start + 6, end - start - 6);
 }
 
+// Source bytes that are no UTF-8 read as node reads a file (WHATWG UTF-8 decode): each ill-formed part is
+// one U+FFFD, in strings and in JSX text alike; the page stays UTF-8. The expected texts are node's
+// `Buffer.from(bytes).toString("utf8")`.
+TEST(JsxHtml, IllFormedSourceBytesReadAsReplacementCharacters) {
+    const std::string r = "\xEF\xBF\xBD";
+    const struct {
+        std::string bytes, text;
+    } cases[] = {
+        {"a\xC1" "b", "a" + r + "b"},
+        {"\xE3\xE8\xCF" "g", r + r + r + "g"},
+        {"\xED\xA0\x80", r + r + r},
+        {"\xF4\x90\x80\x80", r + r + r + r},
+        {"\xF0\x9F\x98", r},
+        {"\xC0\xAF", r + r},
+        {"\xE0\x80\x80", r + r + r},
+        {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
+        {"\xE2\x82", r},
+        {"\xFF", r},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(body_of("<p>{\"" + c.bytes + "\"}</p>"), "<p>" + c.text + "</p>") << c.text;
+        EXPECT_EQ(body_of("<p>" + c.bytes + "</p>"), "<p>" + c.text + "</p>") << c.text;
+    }
+}
+
 TEST(JsxHtml, Elements) {
     struct Case {
         const char* source;

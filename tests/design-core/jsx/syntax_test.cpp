@@ -182,6 +182,22 @@ TEST(JsxSyntax, AttributeStringsDecodeReferencesButNotEscapes) {
     EXPECT_EQ(a->list[2]->b, nullptr);
 }
 
+// A string that the parser's recovery ends without its closing quote is unreadable, never the text less its
+// last byte (which cut characters in two); in JSX attributes a backslash before the quote escapes nothing.
+TEST(JsxSyntax, UnclosedStringsAreInvalid) {
+    for (const char* source : {"x = f(\"ab\xC3\xA9\n);", "x = f('ab\\'\n);", "x = f(\"a\\\\\\\"\n);"}) {
+        auto s = parsed(source);
+        ASSERT_TRUE(s && !s->program().list.empty()) << source;
+        const Node* call = value_of(*s);
+        ASSERT_EQ(call->list.size(), 1u) << source;
+        EXPECT_EQ(call->list[0]->kind, Kind::Invalid) << source;
+    }
+    auto closed = parsed(R"(x = "a\\")");
+    EXPECT_EQ(value_of(*closed)->str, "a\\");
+    auto attribute = parsed(R"(x = <a title="C:\" />)");
+    EXPECT_EQ(value_of(*attribute)->list[0]->b->str, "C:\\");
+}
+
 TEST(JsxSyntax, FailuresNameTheFileAndPlace) {
     struct Case {
         std::string source;
