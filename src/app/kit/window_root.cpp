@@ -19,6 +19,7 @@
 #include "app/actions/keymap.h"
 #include "app/controls/push_button.h"
 #include "app/controls/underlay.h"
+#include "app/kit/menu_style.h"
 #include "app/look/icons.h"
 #include "app/look/theme.h"
 #include "design-core/base/check.h"
@@ -741,6 +742,8 @@ void register_overlay(std::string key, OverlayMaker make) {
 }
 
 WindowRoot::WindowRoot(QWidget* parent) : QWidget(parent) {
+    // The menus opened over any window wear the kit's look.
+    install_menu_style();
     setObjectName("window-root");
     overlays_ = new OverlayLayer(this);
     scrim_ = new Scrim(this);
