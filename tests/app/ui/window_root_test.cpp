@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QLayout>
+#include <QVBoxLayout>
+#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QScrollArea>
@@ -173,6 +175,46 @@ TEST_F(WindowRootTest, ReturnPressesTheDefaultAnswerAndEscapeDismisses) {
             EXPECT_EQ(*got, c.answer);
         }
         EXPECT_TRUE(root().dialogs().empty());
+    }
+}
+
+TEST_F(WindowRootTest, ReturnInAFieldPressesTheAccentedAnswerWhereverItStands) {
+    // A field first, then Cancel before the accented OK: the focus starts in the field.
+    struct FieldCase {
+        const char* keystroke;
+        const char* pressed;  // the answer given, or none
+    };
+    const FieldCase cases[] = {{"enter", "ok"}, {"secondary-enter", nullptr}, {"escape", nullptr}};
+    for (const FieldCase& c : cases) {
+        SCOPED_TRACE(c.keystroke);
+        std::vector<std::string> pressed;
+        auto* content = new QWidget;
+        auto* column = new QVBoxLayout(content);
+        auto* field = new QLineEdit;
+        field->setObjectName("probe-field");
+        column->addWidget(field);
+        auto* footer = new QWidget;
+        auto* row = new QHBoxLayout(footer);
+        auto* cancel = new controls::PushButton("probe-cancel", "Cancel");
+        auto* ok = new controls::PushButton("probe-ok", "OK");
+        ok->set_style(controls::ButtonStyle::Accent);
+        cancel->on_click([&] { pressed.push_back("cancel"); });
+        ok->on_click([&] { pressed.push_back("ok"); });
+        row->addWidget(cancel);
+        row->addWidget(ok);
+        kit::DialogOptions options;
+        options.id = "probe";
+        options.title = "Name";
+        options.footer = footer;
+        kit::DialogHandle handle = kit::open_dialog(root(), options, content);
+        settle();
+        ASSERT_EQ(QApplication::focusWidget(), field);
+        ASSERT_TRUE(key(c.keystroke).ok());
+        settle();
+        EXPECT_EQ(pressed, c.pressed ? std::vector<std::string>{c.pressed} : std::vector<std::string>{});
+        EXPECT_EQ(handle.is_open(), std::string_view(c.keystroke) != "escape");
+        handle.close();
+        settle();
     }
 }
 
