@@ -212,6 +212,31 @@ TEST_F(AccountTest, ARefusedTokenSignsOutHereAndThere) {
     EXPECT_EQ(read(folder_ / "log.jsonl").find(kCanary), std::string::npos);
 }
 
+TEST_F(AccountTest, WithoutAServiceAStoredSessionIsNotChecked) {
+    // An address of only slashes names no service, whatever the build's own one is.
+    const std::string service = std::getenv("OLVIK_API_URL");
+    setenv("OLVIK_API_URL", "///", 1);
+    ASSERT_FALSE(has_service());
+    fs::create_directories(account_json().parent_path());
+    std::ofstream(account_json()) << kProfile;
+    auto store = std::make_shared<RecordingStore>(kCanary);
+    Account::init(store);
+    ASSERT_TRUE(current()->token);
+    ASSERT_TRUE(current()->profile);
+    EXPECT_FALSE(check(current()->token)) << "nothing is asked without a service";
+    wait(300ms);
+    EXPECT_TRUE(current()->token) << "the session stays as it was kept";
+    EXPECT_EQ(current()->profile->organization.id, "org-7");
+    EXPECT_EQ(store->calls, (std::vector<std::string>{"load"}));
+    // With a service the same session is asked about.
+    setenv("OLVIK_API_URL", service.c_str(), 1);
+    live(kCanary);
+    ASSERT_TRUE(has_service());
+    EXPECT_TRUE(check(current()->token));
+    ASSERT_TRUE(testing::run_until([&] { return logged().size() == 1; }, 10s));
+    EXPECT_EQ(logged()[0]["path"], "/me");
+}
+
 TEST_F(AccountTest, AnAnswerOtherThanYesOrNoChangesNothing) {
     const std::vector<std::pair<const char*, nlohmann::json>> faults = {
         {"500", {{"path", "/me"}, {"status", 500}, {"body", "oops"}}},

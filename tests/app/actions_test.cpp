@@ -45,7 +45,7 @@ TEST(Actions, KeyTableShape) {
             EXPECT_EQ(info(binding.action).place, Place::Canvas);
         }
     }
-    EXPECT_EQ(per_context[KeyContext::None], 23);
+    EXPECT_EQ(per_context[KeyContext::None], 24);
     EXPECT_EQ(per_context[KeyContext::Canvas], 44);
     EXPECT_EQ(per_context[KeyContext::CanvasText], 27);
     std::set<std::string_view> doubled;

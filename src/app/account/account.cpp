@@ -114,7 +114,7 @@ void Account::init(std::shared_ptr<keys::KeyStore> store) {
     account.key_store = std::move(store);
     Globals::of_app().set(std::move(account));
     actions::on_app(actions::ActionId::SignOut, [] { Account::sign_out(); });
-    if (token) check(token);
+    if (token) (void)check(token);
 }
 
 void Account::sign_out() {
@@ -130,15 +130,17 @@ void Account::sign_out() {
     account->profile.reset();
     globals.notify<Account>();
     keep_profile(std::nullopt);
-    if (held) ask_elsewhere("POST", api_url() + "/auth/logout", *held, [](Answer) {});
+    if (held && has_service()) ask_elsewhere("POST", api_url() + "/auth/logout", *held, [](Answer) {});
 }
 
-void check(std::shared_ptr<const design_file::SecretBytes> token) {
-    if (!token) return;
+bool check(std::shared_ptr<const design_file::SecretBytes> token) {
+    // Without a service there is nobody to ask: a stored session stays as it was kept.
+    if (!token || !has_service()) return false;
     auto [sender, receiver] = async::oneshot<Answer>();
     auto slot = std::make_shared<async::OneshotSender<Answer>>(std::move(sender));
     ask_elsewhere("GET", api_url() + "/me", *token, [slot](Answer answer) { std::move(*slot).send(std::move(answer)); });
     apply_check(std::move(receiver), std::move(token)).detach();
+    return true;
 }
 
 std::optional<std::filesystem::path> profile_path() {

@@ -53,10 +53,10 @@ struct Account {
     std::optional<std::string> message;
 
     // Start-up: loads the token from `store` (a failure counts as none), reads "account.json" only when
-    // there is one, installs the global, and checks a stored session with the service.
+    // there is one, installs the global, and checks a stored session with the service when there is one.
     static void init(std::shared_ptr<keys::KeyStore> store);
     // Forgets the session: the keyring item, the global's token and profile, "account.json"; then tells the
-    // service on a thread of its own. A failing keyring prints "sign out: {}" and the sign-out goes on.
+    // service on a thread of its own (when the build has one). A failing keyring prints "sign out: {}" and the sign-out goes on.
     static void sign_out();
     // Starts the browser sign-in and returns at once; every outcome is reported through the global.
     static void start_sign_in();
@@ -67,8 +67,9 @@ const Account* current();
 
 // The session check: GET {api_url}/me with `token` on a thread of its own; on the UI thread, 401 signs out
 // and 200 with a profile keeps and sets it, each only while the global still holds that same token; anything
-// else changes nothing and says nothing.
-void check(std::shared_ptr<const design_file::SecretBytes> token);
+// else changes nothing and says nothing. Without a token or a cloud service (`has_service`) nothing is
+// asked and the session stays as it is: false.
+bool check(std::shared_ptr<const design_file::SecretBytes> token);
 
 // "account.json" in the configuration folder; none without one.
 std::optional<std::filesystem::path> profile_path();

@@ -11,7 +11,7 @@ constexpr KeyContext kNone = KeyContext::None;
 constexpr KeyContext kCanvas = KeyContext::Canvas;
 constexpr KeyContext kText = KeyContext::CanvasText;
 
-constexpr std::array<KeyBinding, 94> kBindings = {{
+constexpr std::array<KeyBinding, 95> kBindings = {{
     // Batch 1: the bindings that hold everywhere and the canvas's own.
     {"secondary-q", Quit, kNone},
     {"secondary-n", NewDocument, kNone},
@@ -80,6 +80,7 @@ constexpr std::array<KeyBinding, 94> kBindings = {{
     {"secondary-alt-1", ToggleLayers, kNone},
     {"secondary-alt-2", ToggleInspector, kNone},
     {"secondary-\\", ToggleUi, kNone},
+    {"f10", OpenMenu, kNone},
     // Batch 2: the in-place text edit.
     {"backspace", TextBackspace, kText},
     {"delete", TextDelete, kText},
@@ -111,7 +112,7 @@ constexpr std::array<KeyBinding, 94> kBindings = {{
     {"shift-end", TextSelectLineEnd, kText},
 }};
 
-constexpr std::size_t kBatchEnds[] = {67, 87, 94};
+constexpr std::size_t kBatchEnds[] = {68, 88, 95};
 
 struct ModifierWord {
     std::string_view word;

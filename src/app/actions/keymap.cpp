@@ -82,6 +82,7 @@ constexpr NamedKey kNamedKeys[] = {
     {Qt::Key_Escape, "escape", ""},     {Qt::Key_Backspace, "backspace", ""},
     {Qt::Key_Delete, "delete", ""},     {Qt::Key_Tab, "tab", ""},
     {Qt::Key_Backtab, "tab", ""},       {Qt::Key_Space, "space", ""},
+    {Qt::Key_F10, "f10", ""},
     {Qt::Key_Comma, ",", ""},           {Qt::Key_Period, ".", ""},
     {Qt::Key_BracketLeft, "[", ""},     {Qt::Key_BracketRight, "]", ""},
     {Qt::Key_Equal, "=", ""},           {Qt::Key_Minus, "-", ""},

@@ -31,6 +31,7 @@ enum class BarMenu : std::uint8_t { None, File, Edit, View, Object, Tools };
     X(PreviousTab, Shell, View, "Show Previous Tab", false)                                      \
     X(ShowMcpInfo, Shell, File, "Connect Agent…", false)                                         \
     X(ChangeKey, Shell, File, "Change Encryption Key…", false)                                   \
+    X(OpenMenu, Shell, None, "", false)                                                          \
     X(Save, Workspace, File, "Save", false)                                                      \
     X(SaveAs, Workspace, File, "Save As…", false)                                                \
     X(ImportHtml, Workspace, File, "Import…", false)                                             \

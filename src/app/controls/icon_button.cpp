@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <QPixmap>
 
+#include "app/controls/key_press.h"
+#include "app/controls/underlay.h"
 #include "app/look/icons.h"
 #include "app/look/theme.h"
 
@@ -13,9 +15,10 @@ namespace olvik::controls {
 IconButton::IconButton(const QString& id, std::string_view icon, int size, QWidget* parent)
     : QToolButton(parent), icon_(icon) {
     setObjectName(id);
+    setAccessibleDescription(id);
     setAutoRaise(true);
     setCheckable(true);
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
     setFixedSize(size, size);
     setAttribute(Qt::WA_Hover);
 }
@@ -55,6 +58,18 @@ void IconButton::paintEvent(QPaintEvent*) {
     const int side = width() >= 28 ? 16 : 14;
     const QPixmap picture = kit::icon(icon_, side, kit::qcolor(tint), devicePixelRatioF());
     if (!picture.isNull()) painter.drawPixmap(QPoint((width() - side) / 2, (height() - side) / 2), picture);
+    // The ring inside the button's own box: nothing of it is cut by a neighbour.
+    if (hasFocus()) kit::paint_focus_ring(painter, QRectF(rect()).adjusted(3, 3, -3, -3), theme.radius - 2);
+}
+
+bool IconButton::event(QEvent* event) {
+    if (claims_press(event)) return true;
+    return QToolButton::event(event);
+}
+
+void IconButton::keyPressEvent(QKeyEvent* event) {
+    if (!presses(*event)) return QToolButton::keyPressEvent(event);
+    if (isEnabled()) click();
 }
 
 }  // namespace olvik::controls

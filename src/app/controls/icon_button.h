@@ -11,7 +11,8 @@ namespace olvik::controls {
 
 // A small ghost icon button: no surface until hovered or pressed; a selected one is filled with the
 // accent blue. Checkable, but only `set_selected` changes its state: a click reports itself and leaves
-// the state to whoever owns it.
+// the state to whoever owns it. A Tab stop (a click never takes the focus): the kit's focus ring shows
+// while focused, and Space or Enter presses it.
 class IconButton final : public QToolButton {
   public:
     // `size`: the button's side; its icon is 16 px from 28 up, else 14.
@@ -22,6 +23,8 @@ class IconButton final : public QToolButton {
 
   protected:
     void paintEvent(QPaintEvent*) override;
+    bool event(QEvent*) override;
+    void keyPressEvent(QKeyEvent*) override;
     void nextCheckState() override {}
 
   private:

@@ -18,6 +18,9 @@ using kit::Hsla;
 
 PushButton::PushButton(const QString& id, const QString& label, QWidget* parent) : QWidget(parent), label_(label) {
     setObjectName(id);
+    // Assistive technology finds the button by its id and reads its label.
+    setAccessibleDescription(id);
+    setAccessibleName(label);
     setAttribute(Qt::WA_Hover);
     setFocusPolicy(Qt::TabFocus);
     setProperty("disabled_opacity", looks::DISABLED_BUTTON_OPACITY);
@@ -33,6 +36,7 @@ PushButton& PushButton::on_click(std::function<void()> handler) {
 
 PushButton& PushButton::set_label(const QString& label) {
     label_ = label;
+    setAccessibleName(label);
     changed();
     return *this;
 }

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QEvent>
-#include <QFileDialog>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
@@ -466,10 +465,12 @@ class ListSide final : public DocumentsSide {
     }
     async::OneshotReceiver<std::vector<std::string>> choose_files() override {
         const std::optional<WindowEntry> front = Documents::front();
-        auto* dialog = new QFileDialog(front ? root_of(front->window) : nullptr);
-        dialog->setFileMode(QFileDialog::ExistingFiles);
-        dialog->setLabelText(QFileDialog::Accept, QStringLiteral("Open"));
-        return kit::chosen_paths(dialog);
+        kit::FileRequest request;
+        request.choice = kit::FileChoice::OpenFiles;
+        request.title = "Open";
+        request.accept = "Open";
+        request.filters = {kit::designs_filter(), kit::pages_filter()};
+        return kit::choose_files(front ? root_of(front->window) : nullptr, std::move(request));
     }
 
   private:

@@ -2,7 +2,6 @@
 
 #include <sys/stat.h>
 
-#include <QFileDialog>
 
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
@@ -15,6 +14,7 @@
 #include "app/documents/list.h"
 #include "app/documents/recent.h"
 #include "app/keys/installed.h"
+#include "app/kit/file_dialog.h"
 #include "app/kit/window_root.h"
 #include "app/onboarding/key_setup.h"
 #include "app/program/globals.h"
@@ -154,24 +154,14 @@ std::optional<async::OneshotReceiver<bool>> ask_for_key(const SaveWindow& window
 // once; closed when it was cancelled or the window went with it.
 async::OneshotReceiver<std::string> choose_save_path(kit::WindowRoot& root, const std::string& folder,
                                                      const std::string& name) {
-    auto [sender, receiver] = async::oneshot<std::string>();
-    auto* dialog = new QFileDialog(&root);
-    dialog->setObjectName("save-dialog");
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setAcceptMode(QFileDialog::AcceptSave);
-    dialog->setFileMode(QFileDialog::AnyFile);
-    if (!folder.empty()) dialog->setDirectory(QString::fromStdString(folder));
-    dialog->selectFile(QString::fromStdString(name));
-    // The sending end lives with the dialog's connections: a dialog that goes without a choice closes
-    // the channel.
-    auto answer = std::make_shared<std::optional<async::OneshotSender<std::string>>>(std::move(sender));
-    QObject::connect(dialog, &QFileDialog::fileSelected, dialog, [answer](const QString& file) {
-        if (*answer && !file.isEmpty()) std::move(**answer).send(file.toStdString());
-        answer->reset();
-    });
-    QObject::connect(dialog, &QFileDialog::finished, dialog, [answer](int) { answer->reset(); });
-    dialog->open();
-    return std::move(receiver);
+    kit::FileRequest request;
+    request.choice = kit::FileChoice::SaveFile;
+    request.title = "Save As";
+    request.filters = {kit::designs_filter()};
+    request.folder = folder;
+    request.name = name;
+    request.object_name = "save-dialog";
+    return kit::choose_file(&root, std::move(request));
 }
 
 // The platform prompt before a file the extension rule chose is replaced: true for "Replace".

@@ -1,6 +1,5 @@
 #include "app/export/selection.h"
 
-#include <QFileDialog>
 #include <QString>
 
 #include <algorithm>
@@ -230,21 +229,21 @@ std::vector<std::string> file_names(const Editor& editor, std::span<const NodeId
 ExportDialogs toolkit_dialogs() {
     ExportDialogs dialogs;
     dialogs.save_file = [](QWidget* parent, const std::filesystem::path& folder, const std::string& suggested) {
-        auto* dialog = new QFileDialog(parent);
-        dialog->setAcceptMode(QFileDialog::AcceptSave);
-        dialog->setFileMode(QFileDialog::AnyFile);
-        if (!folder.empty()) dialog->setDirectory(QString::fromStdString(folder.string()));
-        dialog->selectFile(QString::fromStdString(suggested));
-        return kit::chosen_paths(dialog);
+        kit::FileRequest request;
+        request.choice = kit::FileChoice::SaveFile;
+        request.title = "Export Selection";
+        if (std::optional<kit::FileFilter> kind = kit::filter_for_name(suggested)) request.filters = {*kind};
+        request.folder = folder;
+        request.name = suggested;
+        return kit::choose_files(parent, std::move(request));
     };
     dialogs.choose_folder = [](QWidget* parent, const std::filesystem::path& folder, const std::string& accept) {
-        auto* dialog = new QFileDialog(parent);
-        dialog->setAcceptMode(QFileDialog::AcceptOpen);
-        dialog->setFileMode(QFileDialog::Directory);
-        dialog->setOption(QFileDialog::ShowDirsOnly, true);
-        if (!folder.empty()) dialog->setDirectory(QString::fromStdString(folder.string()));
-        dialog->setLabelText(QFileDialog::Accept, QString::fromStdString(accept));
-        return kit::chosen_paths(dialog);
+        kit::FileRequest request;
+        request.choice = kit::FileChoice::Folder;
+        request.title = "Export Selection";
+        request.accept = accept;
+        request.folder = folder;
+        return kit::choose_files(parent, std::move(request));
     };
     return dialogs;
 }

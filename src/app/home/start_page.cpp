@@ -18,6 +18,7 @@
 #include "app/account/mirror.h"
 #include "app/actions/keymap.h"
 #include "app/async/executor.h"
+#include "app/controls/key_press.h"
 #include "app/controls/push_button.h"
 #include "app/controls/underlay.h"
 #include "app/disk/user_dirs.h"
@@ -221,7 +222,7 @@ class Header final : public QWidget {
 
 }  // namespace
 
-// The trash button of a row: icon only, no fill until hovered, its own click.
+// The trash button of a row: icon only, no fill until hovered, its own click; a Tab stop after its row.
 class TrashButton final : public QWidget {
   public:
     TrashButton(const QString& id, const QString& tooltip, QWidget* parent) : QWidget(parent) {
@@ -230,6 +231,7 @@ class TrashButton final : public QWidget {
         setToolTip(tooltip);
         setFixedSize(kTrashButton, kTrashButton);
         setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::TabFocus);
     }
     void on_click(std::function<void()> handler) { clicked_ = std::move(handler); }
 
@@ -246,7 +248,18 @@ class TrashButton final : public QWidget {
         const QPixmap picture =
             kit::icon("icons/trash.svg", kTrashIcon, kit::qcolor(t.muted_foreground), devicePixelRatioF());
         painter.drawPixmap(QPointF((width() - kTrashIcon) / 2.0, (height() - kTrashIcon) / 2.0), picture);
+        if (hasFocus()) kit::paint_focus_ring(painter, QRectF(rect()).adjusted(3, 3, -3, -3), t.radius - 3);
     }
+    bool event(QEvent* event) override {
+        if (controls::claims_press(event)) return true;
+        return QWidget::event(event);
+    }
+    void keyPressEvent(QKeyEvent* event) override {
+        if (!controls::presses(*event)) return QWidget::keyPressEvent(event);
+        if (clicked_) clicked_();
+    }
+    void focusInEvent(QFocusEvent*) override { update(); }
+    void focusOutEvent(QFocusEvent*) override { update(); }
     void enterEvent(QEnterEvent*) override { update(); }
     void leaveEvent(QEvent*) override { update(); }
     void mousePressEvent(QMouseEvent* event) override {
@@ -275,6 +288,17 @@ Row::Row(const QString& id, const QString& trash_id, const QString& trash_tip, Q
     setAccessibleDescription(id);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    setFocusPolicy(Qt::TabFocus);
+}
+
+bool Row::event(QEvent* event) {
+    if (controls::claims_press(event)) return true;
+    return QWidget::event(event);
+}
+
+void Row::keyPressEvent(QKeyEvent* event) {
+    if (!controls::presses(*event)) return QWidget::keyPressEvent(event);
+    if (open_) open_();
 }
 
 void Row::set_texts(RowTexts texts) {
@@ -339,6 +363,7 @@ void Row::paintEvent(QPaintEvent*) {
     painter.drawText(QRect(x, top + title_h, text_width(), line_height(second_font())),
                      Qt::AlignLeft | Qt::AlignTop, second);
     painter.drawText(age_rect(), Qt::AlignVCenter | Qt::AlignLeft, texts_.age);
+    if (hasFocus()) kit::paint_focus_ring(painter, QRectF(rect()).adjusted(3, 3, -3, -3), kRowRadius - 3);
 }
 
 void Row::mousePressEvent(QMouseEvent* event) {

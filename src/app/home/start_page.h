@@ -66,6 +66,7 @@ class TrashButton;
 
 // One design: the document icon, the title over the second line (both cut with an ellipsis), the age and
 // the trash button; the hover and pressed tints; a click opens it, a click on the trash button does not.
+// The row and its trash button are Tab stops with the kit's focus ring; Space or Enter presses them.
 class Row final : public QWidget {
   public:
     Row(const QString& id, const QString& trash_id, const QString& trash_tip, QWidget* parent = nullptr);
@@ -92,6 +93,10 @@ class Row final : public QWidget {
     void mousePressEvent(QMouseEvent*) override;
     void mouseReleaseEvent(QMouseEvent*) override;
     void changeEvent(QEvent*) override;
+    bool event(QEvent*) override;
+    void keyPressEvent(QKeyEvent*) override;
+    void focusInEvent(QFocusEvent*) override { update(); }
+    void focusOutEvent(QFocusEvent*) override { update(); }
 
   private:
     QFont title_font() const;

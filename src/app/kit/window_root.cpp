@@ -19,6 +19,7 @@
 #include "app/actions/keymap.h"
 #include "app/controls/push_button.h"
 #include "app/controls/underlay.h"
+#include "app/kit/menu_style.h"
 #include "app/look/icons.h"
 #include "app/look/theme.h"
 #include "design-core/base/check.h"
@@ -496,9 +497,34 @@ void DialogPanel::paintEvent(QPaintEvent*) {
     painter.drawRoundedRect(box, t.radius_large, t.radius_large);
 }
 
+namespace {
+
+// The dialog's default answer: the accented button of its footer that can be pressed now, or null.
+controls::PushButton* default_button(QWidget* footer_row) {
+    if (footer_row == nullptr) return nullptr;
+    for (auto* button : footer_row->findChildren<controls::PushButton*>()) {
+        if (button->style() == controls::ButtonStyle::Accent && button->isVisibleTo(footer_row) &&
+            button->isEnabled()) {
+            return button;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 void DialogPanel::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
         if (options_.close_on_escape) close_dialog();
+        return;
+    }
+    // Return or Enter that no field inside took presses the default answer, as the button's own key does.
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        if (controls::PushButton* button = default_button(footer_row_)) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            QCoreApplication::sendEvent(button, &press);
+        }
         return;
     }
     // Nothing a dialog leaves unhandled goes on to the views behind.
@@ -716,6 +742,8 @@ void register_overlay(std::string key, OverlayMaker make) {
 }
 
 WindowRoot::WindowRoot(QWidget* parent) : QWidget(parent) {
+    // The menus opened over any window wear the kit's look.
+    install_menu_style();
     setObjectName("window-root");
     overlays_ = new OverlayLayer(this);
     scrim_ = new Scrim(this);

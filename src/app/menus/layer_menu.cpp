@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QFontMetrics>
 #include <QMenu>
-#include <QProxyStyle>
 #include <QWidget>
 
 #include <optional>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "app/actions/keymap.h"
+#include "app/kit/menu_style.h"
 
 namespace olvik::menus {
 
@@ -135,17 +135,6 @@ QString page_label(const QFontMetrics& metrics, const std::string& name) {
     return text;
 }
 
-// Fusion lays out a menu taller than the screen in columns, which for hundreds of pages run off the
-// screen sideways; the page menu scrolls instead.
-class ScrollingMenuStyle final : public QProxyStyle {
-  public:
-    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
-                  QStyleHintReturn* data) const override {
-        if (hint == SH_Menu_Scrollable) return 1;
-        return QProxyStyle::styleHint(hint, option, widget, data);
-    }
-};
-
 }  // namespace
 
 void layer_menu(QMenu* menu, const Editor& editor, QWidget* target) {
@@ -173,7 +162,9 @@ void move_to_page_menu(QMenu* menu, EditorHandle editor) {
     actions::add_separator_entry(menu);
     auto* pages = new QMenu(QStringLiteral("Move to Page"), menu);
     pages->setObjectName(QStringLiteral("move-to-page"));
-    auto* style = new ScrollingMenuStyle;
+    // Fusion lays out a menu taller than the screen in columns, which for hundreds of pages run off the
+    // screen sideways; the page menu scrolls instead.
+    auto* style = new kit::MenuStyle(kit::MenuStyle::Overflow::Scrolls);
     style->setParent(pages);
     pages->setStyle(style);
     const QFontMetrics metrics(pages->font());

@@ -2,7 +2,6 @@
 
 #include <QClipboard>
 #include <QFile>
-#include <QFileDialog>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMimeData>
@@ -63,12 +62,11 @@ async::Task<async::Done> keep_folder(async::OneshotReceiver<std::vector<std::str
 }  // namespace
 
 void choose_folder(QWidget* parent) {
-    auto* dialog = new QFileDialog(parent != nullptr ? parent->window() : nullptr);
-    dialog->setFileMode(QFileDialog::Directory);
-    dialog->setOption(QFileDialog::ShowDirsOnly, true);
-    dialog->setAcceptMode(QFileDialog::AcceptOpen);
-    dialog->setLabelText(QFileDialog::Accept, QStringLiteral("Choose"));
-    keep_folder(kit::chosen_paths(dialog)).detach();
+    kit::FileRequest request;
+    request.choice = kit::FileChoice::Folder;
+    request.title = "Choose Designs Folder";
+    request.accept = "Choose";
+    keep_folder(kit::choose_files(parent != nullptr ? parent->window() : nullptr, std::move(request))).detach();
 }
 
 SettingsView::SettingsView(QWidget* parent) : QWidget(parent) {

@@ -14,6 +14,7 @@
 
 #include "app/actions/keymap.h"
 #include "app/canvas/canvas_view.h"
+#include "app/controls/key_press.h"
 #include "app/controls/underlay.h"
 #include "app/kit/window_root.h"
 #include "app/kit/window_system.h"
@@ -85,10 +86,21 @@ QString account_page() {
 BarButton::BarButton(const QString& id, const char* icon, const QString& tooltip, QWidget* parent)
     : QWidget(parent), icon_(icon) {
     setObjectName(id);
+    setAccessibleDescription(id);
     setToolTip(tooltip);
     setAttribute(Qt::WA_Hover);
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
     resize(sizeHint());
+}
+
+bool BarButton::event(QEvent* event) {
+    if (controls::claims_press(event)) return true;
+    return QWidget::event(event);
+}
+
+void BarButton::keyPressEvent(QKeyEvent* event) {
+    if (!controls::presses(*event)) return QWidget::keyPressEvent(event);
+    if (clicked_) clicked_();
 }
 
 void BarButton::set_front(bool front) {
@@ -125,6 +137,7 @@ void BarButton::paintEvent(QPaintEvent*) {
         painter.setPen(kit::qcolor(accent));
         painter.drawText(QRect(kUpdatePadding + kUpdateIconSize + kUpdateGap, 0, width(), height()),
                          Qt::AlignVCenter | Qt::AlignLeft, text_);
+        if (hasFocus()) kit::paint_focus_ring(painter, QRectF(rect()).adjusted(3, 3, -3, -3), kRadius - 3);
         return;
     }
     if (front_) {
@@ -135,6 +148,7 @@ void BarButton::paintEvent(QPaintEvent*) {
     const QPixmap picture = kit::icon(
         icon_, kIconSize, kit::qcolor(front_ ? t.foreground : t.muted_foreground), devicePixelRatioF());
     painter.drawPixmap(QPointF((width() - kIconSize) / 2.0, (height() - kIconSize) / 2.0), picture);
+    if (hasFocus()) kit::paint_focus_ring(painter, QRectF(rect()).adjusted(3, 3, -3, -3), kRadius - 3);
 }
 
 void BarButton::mousePressEvent(QMouseEvent* event) {
@@ -278,6 +292,7 @@ void TabBar::sync() {
         place();
     }
     strip_->sync();
+    order_focus();
     // The menu's entries act on the design in front.
     QWidget* canvas = nullptr;
     if (front != nullptr && front->kind == TabKind::Document && front->workspace) canvas = front->workspace->canvas();
@@ -305,6 +320,16 @@ void TabBar::place() {
         x += w + kBarGap;
     }
     placing_ = false;
+}
+
+void TabBar::order_focus() {
+    std::vector<QWidget*> chain{menu_button_, home_};
+    for (TabView* view : strip_->views()) {
+        chain.push_back(view);
+        chain.push_back(view->close_button());
+    }
+    chain.insert(chain.end(), {new_tab_, update_, settings_});
+    for (std::size_t i = 1; i < chain.size(); ++i) QWidget::setTabOrder(chain[i - 1], chain[i]);
 }
 
 void TabBar::paintEvent(QPaintEvent*) {

@@ -21,7 +21,8 @@ class Shell;
 class TabView;
 
 // A 28 × 28 button of the bar (or the update button, as wide as its text): the hover tint, and the
-// active-tab colour while its tab is in front.
+// active-tab colour while its tab is in front. A Tab stop with the kit's focus ring; Space or Enter
+// presses it.
 class BarButton final : public QWidget {
   public:
     BarButton(const QString& id, const char* icon, const QString& tooltip, QWidget* parent);
@@ -38,6 +39,10 @@ class BarButton final : public QWidget {
     void leaveEvent(QEvent*) override { update(); }
     void mousePressEvent(QMouseEvent*) override;
     void mouseReleaseEvent(QMouseEvent*) override;
+    bool event(QEvent*) override;
+    void keyPressEvent(QKeyEvent*) override;
+    void focusInEvent(QFocusEvent*) override { update(); }
+    void focusOutEvent(QFocusEvent*) override { update(); }
 
   private:
     const char* icon_;
@@ -79,6 +84,9 @@ class TabBar final : public QWidget {
     QWidget* caption_space() const { return captions_; }
     // Places the bar's items left to right as a flex row with a 4 px gap.
     void place();
+    // Tab visits the bar's controls as they stand: the menu button, Home, each tab and its close button,
+    // New Design, the update button, Settings; then the content below.
+    void order_focus();
 
   protected:
     void resizeEvent(QResizeEvent*) override { place(); }

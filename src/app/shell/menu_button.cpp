@@ -1,11 +1,15 @@
 #include "app/shell/menu_button.h"
 
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
 
 #include "app/actions/keymap.h"
 #include "app/actions/menu_bar.h"
+#include "app/controls/key_press.h"
+#include "app/controls/underlay.h"
 #include "app/look/icons.h"
 #include "app/look/theme.h"
 
@@ -21,8 +25,9 @@ constexpr qreal kRadius = 6;
 
 MenuButton::MenuButton(QWidget* parent) : QToolButton(parent) {
     setObjectName("menu-button");
+    setAccessibleDescription(objectName());
     setToolTip("Menu");
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
     setAttribute(Qt::WA_Hover);
     setFixedSize(kSize, kSize);
     // The popup opens on the click, not on the press, and without Qt's nested loop.
@@ -78,6 +83,27 @@ void MenuButton::paintEvent(QPaintEvent*) {
     const QPixmap picture =
         kit::icon("icons/menu.svg", kIconSize, kit::qcolor(t.foreground), devicePixelRatioF());
     painter.drawPixmap(QPointF((width() - kIconSize) / 2.0, (height() - kIconSize) / 2.0), picture);
+    if (hasFocus()) kit::paint_focus_ring(painter, QRectF(rect()).adjusted(3, 3, -3, -3), kRadius - 3);
+}
+
+QMenu* MenuButton::open_by_key() {
+    QMenu* popup = open();
+    // As the Down key does: the first entry highlighted, its submenu left closed until asked for.
+    if (popup != nullptr && !popup->actions().isEmpty()) {
+        QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+        QCoreApplication::sendEvent(popup, &down);
+    }
+    return popup;
+}
+
+bool MenuButton::event(QEvent* event) {
+    if (controls::claims_press(event)) return true;
+    return QToolButton::event(event);
+}
+
+void MenuButton::keyPressEvent(QKeyEvent* event) {
+    if (!controls::presses(*event)) return QToolButton::keyPressEvent(event);
+    open_by_key();
 }
 
 }  // namespace olvik::shell

@@ -2,7 +2,7 @@
 // The menu button of a window's tab bar ("menu-button"): every command of the application's menus in a
 // popup, one submenu per menu, rebuilt from the installed menus each time it opens. Its entries act on
 // the design in front: they dispatch from that design's canvas as it was when the bar was last brought
-// in line with the Shell.
+// in line with the Shell. A Tab stop with the kit's focus ring: Space or Enter opens the popup.
 
 #include <QMenu>
 #include <QPointer>
@@ -28,10 +28,14 @@ class MenuButton final : public QToolButton {
     void build(QMenu* popup);
     // Opens the popup below the button; the popup open, or null.
     QMenu* open();
+    // Opens it from a key: its first entry highlighted, so the arrows, Return and Escape work at once.
+    QMenu* open_by_key();
     QMenu* popup() const { return popup_.data(); }
 
   protected:
     void paintEvent(QPaintEvent*) override;
+    bool event(QEvent*) override;
+    void keyPressEvent(QKeyEvent*) override;
 
   private:
     QPointer<QWidget> context_;

@@ -18,6 +18,7 @@
 #include "app/settings_view/settings_view.h"
 #include "app/shell/documents_binding.h"
 #include "app/shell/frame.h"
+#include "app/shell/menu_button.h"
 #include "app/shell/tab.h"
 #include "app/workspace/mcp_dialog.h"
 #include "app/workspace/workspace.h"
@@ -75,6 +76,8 @@ void Shell::register_actions() {
         // The dialog reports its outcome itself; nothing waits for it.
         if (window_ != nullptr) (void)onboarding::KeySetup::open(onboarding::KeySetupMode::Change, *window_);
     });
+    // The desktops' key for a window's primary menu.
+    actions::on(this, ActionId::OpenMenu, [this] { frame_->tab_bar()->menu_button()->open_by_key(); });
     actions::on(this, ActionId::ShowMcpInfo, [this] {
         if (window_ != nullptr) (void)workspace::show_mcp_dialog(*window_);
     });

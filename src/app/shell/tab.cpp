@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QFocusEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
@@ -12,6 +14,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "app/controls/key_press.h"
 #include "app/controls/orb.h"
 #include "app/controls/underlay.h"
 #include "app/kit/window_root.h"
@@ -55,9 +58,12 @@ class TabView::CloseButton final : public QWidget {
   public:
     CloseButton(TabView& tab) : QWidget(&tab), tab_(tab) {
         setObjectName(QString("close-tab-%1").arg(tab.id()));
+        setAccessibleDescription(objectName());
         setFixedSize(kClose, kClose);
         setAttribute(Qt::WA_Hover);
         setCursor(Qt::ArrowCursor);
+        setFocusPolicy(Qt::TabFocus);
+        setToolTip("Close Tab");
     }
 
   protected:
@@ -87,7 +93,18 @@ class TabView::CloseButton final : public QWidget {
                 break;
             }
         }
+        if (hasFocus()) kit::paint_focus_ring(painter, QRectF(rect()).adjusted(3, 3, -3, -3), 2);
     }
+    bool event(QEvent* event) override {
+        if (controls::claims_press(event)) return true;
+        return QWidget::event(event);
+    }
+    void keyPressEvent(QKeyEvent* event) override {
+        if (!controls::presses(*event)) return QWidget::keyPressEvent(event);
+        tab_.shell_.documents().close_tab(tab_.shell_.window_root(), tab_.id());
+    }
+    void focusInEvent(QFocusEvent*) override { update(); }
+    void focusOutEvent(QFocusEvent*) override { update(); }
     void enterEvent(QEnterEvent*) override { update(); }
     void leaveEvent(QEvent*) override { update(); }
     void mousePressEvent(QMouseEvent* event) override { event->accept(); }
@@ -147,9 +164,35 @@ void TabPreview::paintEvent(QPaintEvent*) {
 TabView::TabView(Shell& shell, std::uint64_t id, QWidget* parent)
     : QWidget(parent), shell_(shell), id_(id), close_(new CloseButton(*this)) {
     setObjectName(QString("tab-%1").arg(id));
+    setAccessibleDescription(objectName());
     setAttribute(Qt::WA_Hover);
-    setFocusPolicy(Qt::NoFocus);
+    // A Tab stop: a click brings the tab to the front without taking the focus.
+    setFocusPolicy(Qt::TabFocus);
     refresh();
+}
+
+QWidget* TabView::close_button() const {
+    return close_;
+}
+
+bool TabView::event(QEvent* event) {
+    if (controls::claims_press(event)) return true;
+    return QWidget::event(event);
+}
+
+void TabView::keyPressEvent(QKeyEvent* event) {
+    if (!controls::presses(*event)) return QWidget::keyPressEvent(event);
+    shell_.activate(id_);
+}
+
+void TabView::focusInEvent(QFocusEvent*) {
+    update();
+    close_->update();
+}
+
+void TabView::focusOutEvent(QFocusEvent*) {
+    update();
+    close_->update();
 }
 
 TabView::~TabView() {
@@ -177,7 +220,8 @@ TabView::Indicator TabView::read_indicator() const {
 TabView::CloseMark TabView::close_mark() const {
     const Tab* record = tab();
     if (record == nullptr) return CloseMark::None;
-    if (underMouse()) return CloseMark::Cross;
+    // The × shows while the pointer or the focus is on the tab.
+    if (underMouse() || hasFocus() || close_->hasFocus()) return CloseMark::Cross;
     if (record->dirty) return CloseMark::Dot;
     return front() ? CloseMark::Cross : CloseMark::None;
 }
@@ -279,6 +323,7 @@ void TabView::paintEvent(QPaintEvent*) {
     } else if (underMouse() || drag_over_) {
         painter.fillPath(box, kit::qcolor(t.secondary_hover));
     }
+    if (hasFocus()) kit::paint_focus_ring(painter, QRectF(rect()).adjusted(3, 3, -3, -3), kRadius - 3);
     int x = kPaddingLeft;
     if (indicator_ == Indicator::Orb) {
         x += kOrb + kGap;

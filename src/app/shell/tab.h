@@ -4,7 +4,9 @@
 // while the pointer is over the tab. A click brings the tab to the front, a double click on a design's
 // tab renames it, a drag reorders the strip (the tab follows the pointer as a `TabPreview`, the drop
 // lands it just before the tab under the pointer) and the right button opens the tab's menu. The tab
-// keeps no state of its own beyond the pointer's: it reads the Shell, its `Tab` and its editor.
+// keeps no state of its own beyond the pointer's: it reads the Shell, its `Tab` and its editor. The tab
+// and its close button are Tab stops with the kit's focus ring; Space or Enter brings the tab to the
+// front, or closes it from the close button.
 
 #include <QPointer>
 #include <QString>
@@ -71,6 +73,7 @@ class TabView final : public QWidget {
     TabPreview* preview() const { return preview_; }
     // The tab's menu, built anew each time it opens.
     QMenu* make_menu();
+    QWidget* close_button() const;
 
   protected:
     void paintEvent(QPaintEvent*) override;
@@ -82,6 +85,10 @@ class TabView final : public QWidget {
     void mouseMoveEvent(QMouseEvent*) override;
     void mouseReleaseEvent(QMouseEvent*) override;
     void contextMenuEvent(QContextMenuEvent*) override;
+    bool event(QEvent*) override;
+    void keyPressEvent(QKeyEvent*) override;
+    void focusInEvent(QFocusEvent*) override;
+    void focusOutEvent(QFocusEvent*) override;
 
   private:
     class CloseButton;

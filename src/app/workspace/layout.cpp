@@ -1,5 +1,7 @@
 #include "app/workspace/layout.h"
 
+#include <algorithm>
+
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
@@ -8,6 +10,8 @@
 
 #include "app/canvas/canvas_view.h"
 #include "app/controls/icon_button.h"
+#include "app/controls/key_press.h"
+#include "app/controls/underlay.h"
 #include "app/inspector/inspector.h"
 #include "app/kit/window_root.h"
 #include "app/look/icons.h"
@@ -182,6 +186,8 @@ QFont tab_font(const QFont& base, bool open) {
 LeftTabButton::LeftTabButton(const QString& label, std::function<void()> chosen)
     : label_(label), chosen_(std::move(chosen)) {
     setObjectName("left-tab-" + label);
+    setAccessibleDescription(objectName());
+    setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::PointingHandCursor);
     setFixedHeight(24);
 }
@@ -211,6 +217,19 @@ void LeftTabButton::paintEvent(QPaintEvent*) {
     painter.setFont(tab_font(font(), open_));
     painter.setPen(kit::qcolor(open_ || hovered_ ? theme.sidebar_accent_foreground : theme.muted_foreground));
     painter.drawText(rect(), Qt::AlignCenter, label_);
+    if (hasFocus()) {
+        kit::paint_focus_ring(painter, QRectF(rect()).adjusted(3, 3, -3, -3), std::max(0, rem(0.375) - 3));
+    }
+}
+
+bool LeftTabButton::event(QEvent* event) {
+    if (controls::claims_press(event)) return true;
+    return QWidget::event(event);
+}
+
+void LeftTabButton::keyPressEvent(QKeyEvent* event) {
+    if (!controls::presses(*event)) return QWidget::keyPressEvent(event);
+    if (chosen_) chosen_();
 }
 
 void LeftTabButton::enterEvent(QEnterEvent*) {

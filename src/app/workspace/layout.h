@@ -94,7 +94,7 @@ class ZoomLabel final : public QLabel, private kit::OutsetPainter {
 };
 
 // A tab of the left panel: the open one in the active text colour on the selection tint, the others muted
-// until the pointer is over them.
+// until the pointer is over them. A Tab stop with the kit's focus ring; Space or Enter opens it.
 class LeftTabButton final : public QWidget {
   public:
     LeftTabButton(const QString& label, std::function<void()> chosen);
@@ -108,6 +108,10 @@ class LeftTabButton final : public QWidget {
     void leaveEvent(QEvent*) override;
     void mousePressEvent(QMouseEvent*) override {}
     void mouseReleaseEvent(QMouseEvent* event) override;
+    bool event(QEvent*) override;
+    void keyPressEvent(QKeyEvent*) override;
+    void focusInEvent(QFocusEvent*) override { update(); }
+    void focusOutEvent(QFocusEvent*) override { update(); }
 
   private:
     QString label_;

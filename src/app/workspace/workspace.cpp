@@ -1,6 +1,5 @@
 #include "app/workspace/workspace.h"
 
-#include <QFileDialog>
 
 #include <cmath>
 #include <filesystem>
@@ -252,22 +251,26 @@ void Workspace::copy_as_png() {
 }
 
 void Workspace::import_html() {
-    auto* dialog = new QFileDialog(window_.data());
-    dialog->setFileMode(QFileDialog::ExistingFiles);
-    dialog->setAcceptMode(QFileDialog::AcceptOpen);
-    dialog->setLabelText(QFileDialog::Accept, QStringLiteral("Import"));
-    import_task(kit::chosen_paths(dialog), editor_->weak(), documents::window_side(window_.data())).detach();
+    kit::FileRequest request;
+    request.choice = kit::FileChoice::OpenFiles;
+    request.title = "Import";
+    request.accept = "Import";
+    request.filters = {kit::import_filter(), kit::pages_filter(), kit::components_filter()};
+    import_task(kit::choose_files(window_.data(), std::move(request)), editor_->weak(),
+                documents::window_side(window_.data()))
+        .detach();
 }
 
 void Workspace::export_html() {
     const std::string title = editor_->title();
     const std::filesystem::path folder = Settings::folder();
-    auto* dialog = new QFileDialog(window_.data());
-    dialog->setAcceptMode(QFileDialog::AcceptSave);
-    dialog->setFileMode(QFileDialog::AnyFile);
-    if (!folder.empty()) dialog->setDirectory(QString::fromStdString(folder.string()));
-    dialog->selectFile(QString::fromStdString(title + " export.html"));
-    export_task(kit::chosen_paths(dialog), QPointer<Workspace>(this), window_).detach();
+    kit::FileRequest request;
+    request.choice = kit::FileChoice::SaveFile;
+    request.title = "Export Artboards as HTML";
+    request.filters = {kit::html_filter()};
+    request.folder = folder;
+    request.name = title + " export.html";
+    export_task(kit::choose_files(window_.data(), std::move(request)), QPointer<Workspace>(this), window_).detach();
 }
 
 // ---- Edits ----

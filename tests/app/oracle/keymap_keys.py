@@ -15,7 +15,7 @@ XDOTOOL_KEYS = {
     ",": "comma", "[": "bracketleft", "]": "bracketright", "=": "equal", "+": "plus", "-": "minus",
     "\\": "backslash", "left": "Left", "right": "Right", "up": "Up", "down": "Down", "home": "Home",
     "end": "End", "enter": "Return", "escape": "Escape", "backspace": "BackSpace", "delete": "Delete",
-    "tab": "Tab",
+    "tab": "Tab", "f10": "F10",
 }
 
 

@@ -9,6 +9,9 @@
 #include <QMenu>
 #include <QTest>
 
+#include <functional>
+#include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,7 +22,9 @@
 #include "app/documents/closing.h"
 #include "app/documents/list.h"
 #include "app/editor/editor.h"
+#include "app/kit/menu_style.h"
 #include "app/kit/window_root.h"
+#include "app/look/theme.h"
 #include "app/kit/window_system.h"
 #include "app/look/palette.h"
 #include "app/program/globals.h"
@@ -538,6 +543,86 @@ TEST_F(MenuButtonTest, EntriesActOnTheDesignInFront) {
     ASSERT_TRUE(choose_menu("View > Show Next Tab").ok());
     settle();
     EXPECT_EQ(shell_->active(), std::optional<std::uint64_t>(doc->id));
+}
+
+// Near `want` in each channel: antialiased edges and the offscreen blending stay within a step or two.
+bool near(QColor got, QColor want) {
+    return std::abs(got.red() - want.red()) <= 3 && std::abs(got.green() - want.green()) <= 3 &&
+           std::abs(got.blue() - want.blue()) <= 3;
+}
+
+TEST_F(MenuButtonTest, EveryMenuWearsTheKitsLook) {
+    ASSERT_TRUE(documents::new_document().has_value());
+    settle();
+    const std::vector<std::pair<std::string, std::function<QMenu*()>>> menus = {
+        {"window", [this] { return open_menu(); }},
+        {"window-file", [this]() -> QMenu* {
+             QMenu* popup = open_menu();
+             if (popup == nullptr) return nullptr;
+             hover(popup, popup->actionGeometry(popup->actions().at(0)).center());
+             QTest::qWait(400);
+             settle();
+             QMenu* file = popup->actions().at(0)->menu();
+             return file != nullptr && file->isVisible() ? file : nullptr;
+         }},
+        {"tab", [this]() -> QMenu* {
+             auto* tab = root_->findChild<shell::TabView*>();
+             if (tab == nullptr) return nullptr;
+             click(tab, 1, Qt::RightButton);
+             settle();
+             return qobject_cast<QMenu*>(QApplication::activePopupWidget());
+         }},
+        {"canvas", [this]() -> QMenu* {
+             QWidget* canvas = root_->findChild<QWidget*>("design-canvas");
+             if (canvas == nullptr) return nullptr;
+             click(canvas, 1, Qt::RightButton);
+             settle();
+             return qobject_cast<QMenu*>(QApplication::activePopupWidget());
+         }},
+    };
+    for (kit::Mode mode : {kit::Mode::Light, kit::Mode::Dark}) {
+        palette::apply(mode);
+        settle();
+        const kit::Theme& t = kit::theme();
+        for (const auto& [name, open] : menus) {
+            SCOPED_TRACE(name + (mode == kit::Mode::Light ? " light" : " dark"));
+            QMenu* menu = open();
+            ASSERT_NE(menu, nullptr);
+            EXPECT_NE(dynamic_cast<kit::MenuStyle*>(menu->style()), nullptr);
+            // The first entry under the pointer, then the menu's own picture.
+            QAction* first = nullptr;
+            for (QAction* action : menu->actions()) {
+                if (!action->isSeparator() && action->isEnabled()) {
+                    first = action;
+                    break;
+                }
+            }
+            ASSERT_NE(first, nullptr);
+            const QRect row = menu->actionGeometry(first);
+            hover(menu, row.center());
+            settle();
+            const QImage picture = menu->grab().toImage();
+            const qreal ratio = picture.devicePixelRatio();
+            const auto at = [&](int x, int y) { return picture.pixelColor(int(x * ratio), int(y * ratio)); };
+            EXPECT_EQ(at(0, 0).alpha(), 0) << "a rounded corner";
+            EXPECT_EQ(at(menu->width() - 1, menu->height() - 1).alpha(), 0) << "a rounded corner";
+            EXPECT_TRUE(near(at(2, menu->height() / 2), kit::qcolor(t.popover))) << "the raised surface";
+            EXPECT_TRUE(near(at(menu->width() / 2, 0), kit::qcolor(t.border)) ||
+                        at(menu->width() / 2, 0) != at(2, menu->height() / 2))
+                << "the border";
+            const QColor tint = kit::qcolor(t.list_active), surface = kit::qcolor(t.popover);
+            const auto mix = [&](int over, int under) { return int(std::lround(tint.alphaF() * over + (1 - tint.alphaF()) * under)); };
+            const QColor row_tint(mix(tint.red(), surface.red()), mix(tint.green(), surface.green()),
+                                  mix(tint.blue(), surface.blue()));
+            EXPECT_TRUE(near(at(row.left() + 2, row.center().y()), row_tint)) << "the active row's tint";
+            shoot(root_, "menu-look-" + name + (mode == kit::Mode::Light ? "-light" : "-dark"));
+            while (QWidget* popup = QApplication::activePopupWidget()) {
+                popup->close();
+                settle();
+            }
+        }
+    }
+    palette::apply(kit::Mode::Light);
 }
 
 TEST_F(MenuButtonTest, Pictures) {

@@ -4,7 +4,11 @@
 // keeping that key (read back by the independent .olvik reader).
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QFileDialog>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
 #include <QLineEdit>
 #include <QTest>
 
@@ -19,6 +23,7 @@
 #include "app/documents/list.h"
 #include "app/documents/save.h"
 #include "app/keys/installed.h"
+#include "app/kit/file_dialog.h"
 #include "app/program/globals.h"
 #include "signed_in.h"
 #include "app/settings/settings.h"
@@ -276,6 +281,84 @@ TEST_F(SaveCommands, TypedNamesGetTheExtension) {
             EXPECT_FALSE(fs::exists(typed));
         }
     }
+    EXPECT_TRUE(side_->prompts.empty());
+}
+
+// Save As through the desktop's own chooser: a fake FileChooser portal on a private session bus (the run
+// of its own starts the program in the keyring's test session and names the fake in
+// OLVIK_FILE_CHOOSER_PORTAL).
+class SaveThroughThePortal : public SaveCommands {
+  protected:
+    void SetUp() override {
+        const char* script = std::getenv("OLVIK_FILE_CHOOSER_PORTAL");
+        if (script == nullptr || std::getenv("DBUS_SESSION_BUS_ADDRESS") == nullptr) {
+            GTEST_SKIP() << "needs a session bus and the fake portal";
+        }
+        SaveCommands::SetUp();
+        set_up_ = true;
+        portal_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        portal_.start("/usr/bin/python3", {QString::fromLocal8Bit(script)});
+        ASSERT_TRUE(portal_.waitForStarted(5000));
+        ASSERT_TRUE(turn_until([&] { return portal_.canReadLine(); }));
+        ASSERT_EQ(portal_.readLine().trimmed(), "ready");
+        ASSERT_TRUE(turn_until([] { return kit::portal_present(); }));
+    }
+    void TearDown() override {
+        if (portal_.state() != QProcess::NotRunning) {
+            portal_.write("quit\n");
+            portal_.closeWriteChannel();
+            if (!portal_.waitForFinished(3000)) portal_.kill();
+        }
+        if (set_up_) SaveCommands::TearDown();
+    }
+    static bool turn_until(const std::function<bool()>& done) {
+        QElapsedTimer clock;
+        clock.start();
+        while (!done()) {
+            if (clock.elapsed() > 20000) return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        return true;
+    }
+    QProcess portal_;
+    bool set_up_ = false;
+};
+
+TEST_F(SaveThroughThePortal, SaveAsWritesThePathChosenInTheDesktopsChooser) {
+    struct Row {
+        const char* chosen;
+        const char* written;
+    };
+    for (const Row& row : std::vector<Row>{{"poster", "poster.olvik"}, {"Card.olvik", "Card.olvik"}}) {
+        SCOPED_TRACE(row.chosen);
+        EditorHandle editor = new_design();
+        async::Task<bool> task = documents::save(editor, side_, true);
+        task.start();
+        ASSERT_TRUE(turn_until([&] { return portal_.canReadLine(); })) << "the portal was not asked";
+        const QJsonObject call = QJsonDocument::fromJson(portal_.readLine()).object();
+        EXPECT_EQ(call["method"].toString(), "SaveFile");
+        EXPECT_EQ(call["title"].toString(), "Save As");
+        const QJsonObject options = call["options"].toObject();
+        EXPECT_EQ(options["current_folder"].toString().toStdString(), (dir_ / "designs").string());
+        EXPECT_EQ(options["current_name"].toString(), "Untitled.olvik");
+        EXPECT_EQ(file_dialog(), nullptr) << "no dialog of Qt's beside the desktop's";
+        const fs::path chosen = dir_ / "designs" / row.chosen;
+        portal_.write(QByteArray("choose ") + QByteArray::fromStdString(chosen.string()) + "\n");
+        ASSERT_TRUE(turn_until([&] { return task.done(); }));
+        settle();
+        EXPECT_TRUE(task.result());
+        EXPECT_TRUE(opens_with(dir_ / "designs" / row.written, passphrase));
+        EXPECT_EQ(editor->path, dir_ / "designs" / row.written);
+    }
+    // A cancel there saves nothing and answers false.
+    EditorHandle editor = new_design();
+    async::Task<bool> task = documents::save(editor, side_, true);
+    task.start();
+    ASSERT_TRUE(turn_until([&] { return portal_.canReadLine(); }));
+    portal_.readLine();
+    portal_.write("cancel\n");
+    ASSERT_TRUE(turn_until([&] { return task.done(); }));
+    EXPECT_FALSE(task.result());
     EXPECT_TRUE(side_->prompts.empty());
 }
 

@@ -13,13 +13,16 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "app/actions/keymap.h"
+#include "app/actions/menu_bar.h"
 #include "app/async/clock.h"
 #include "app/canvas/canvas_view.h"
 #include "app/documents/app_actions.h"
@@ -33,6 +36,7 @@
 #include "app/settings/updates.h"
 #include "app/shell/documents_binding.h"
 #include "app/shell/frame.h"
+#include "app/shell/menu_button.h"
 #include "app/shell/shell.h"
 #include "app/shell/tab.h"
 #include "app/workspace/workspace.h"
@@ -448,6 +452,155 @@ TEST_F(ShellTest, TheHomeAndSettingsButtonsShowTheirTabInFront) {
     EXPECT_GE(shell_->renders(), renders);
 }
 
+// ---- The keyboard ----
+
+// The controls Tab reaches in the window as it shows now: visible, enabled, taking the focus by Tab.
+std::set<QWidget*> tab_stops(QWidget* window) {
+    std::set<QWidget*> stops;
+    for (QWidget* widget : window->findChildren<QWidget*>()) {
+        if (widget->isVisible() && widget->isEnabled() && (widget->focusPolicy() & Qt::TabFocus)) {
+            stops.insert(widget);
+        }
+    }
+    return stops;
+}
+
+// The names Tab (or Shift+Tab) visits from the focus until it comes back round, starting at the menu
+// button; empty when it never comes back.
+std::vector<std::string> tab_walk(const char* keystroke) {
+    std::vector<QWidget*> visited;
+    for (int i = 0; i < 200; ++i) {
+        if (!key(keystroke).ok()) return {};
+        settle();
+        QWidget* focus = QApplication::focusWidget();
+        if (focus == nullptr) return {};
+        if (std::find(visited.begin(), visited.end(), focus) != visited.end()) {
+            if (focus != visited.front()) ADD_FAILURE() << "came back to " << focus->objectName().toStdString();
+            break;
+        }
+        visited.push_back(focus);
+    }
+    std::vector<std::string> names;
+    for (QWidget* widget : visited) names.push_back(widget->objectName().toStdString());
+    const auto menu = std::find(names.begin(), names.end(), "menu-button");
+    std::rotate(names.begin(), menu, names.end());
+    return names;
+}
+
+// Tabs until `target` has the focus; false when Tab never reaches it.
+bool tab_to(QWidget* target) {
+    for (int i = 0; i < 200 && QApplication::focusWidget() != target; ++i) {
+        if (!key("tab").ok()) return false;
+        settle();
+    }
+    return QApplication::focusWidget() == target;
+}
+
+TEST_F(ShellTest, TabVisitsEveryControlOnceInTheOrderTheyShow) {
+    add("A");
+    add("B");
+    click(find("home-tab"));
+    settle();
+    ASSERT_EQ(shell_->active(), std::nullopt);
+    const std::vector<std::string> walk = tab_walk("tab");
+    const std::vector<std::string> bar = {"menu-button", "home-tab", "tab-1", "close-tab-1", "tab-2",
+                                          "close-tab-2", "new-tab", "settings-button", "start-new",
+                                          "start-open", "start-settings"};
+    ASSERT_GE(walk.size(), bar.size());
+    EXPECT_EQ(std::vector<std::string>(walk.begin(), walk.begin() + bar.size()), bar);
+    std::set<std::string> stops;
+    for (QWidget* widget : tab_stops(root_.get())) stops.insert(widget->objectName().toStdString());
+    EXPECT_EQ(std::set<std::string>(walk.begin(), walk.end()), stops) << "every control, once";
+    EXPECT_EQ(walk.size(), stops.size());
+    // Shift+Tab goes the same way back.
+    std::vector<std::string> back = tab_walk("shift-tab");
+    std::reverse(back.begin() + 1, back.end());
+    EXPECT_EQ(back, walk);
+}
+
+TEST_F(ShellTest, TheWorkspacesControlsFollowTheBarOnce) {
+    add("A");
+    const std::vector<std::string> walk = tab_walk("tab");
+    ASSERT_FALSE(walk.empty());
+    std::set<std::string> stops;
+    for (QWidget* widget : tab_stops(root_.get())) stops.insert(widget->objectName().toStdString());
+    EXPECT_EQ(std::set<std::string>(walk.begin(), walk.end()), stops);
+    EXPECT_EQ(walk.size(), stops.size()) << "no control twice";
+    const std::vector<std::string> bar = {"menu-button", "home-tab", "tab-1", "close-tab-1", "new-tab",
+                                          "settings-button"};
+    EXPECT_EQ(std::vector<std::string>(walk.begin(), walk.begin() + bar.size()), bar);
+}
+
+struct PressCase {
+    const char* control;
+    const char* keystroke;
+    std::optional<std::uint64_t> front;  // the front tab after the press
+    const char* call;                     // what the documents list was asked, or nothing
+};
+
+TEST_F(ShellTest, SpaceAndReturnPressTheFocusedControl) {
+    const std::vector<PressCase> cases = {
+        {"home-tab", "enter", std::nullopt, nullptr}, {"home-tab", "space", std::nullopt, nullptr},
+        {"tab-1", "enter", 1, nullptr},               {"tab-2", "space", 2, nullptr},
+        {"close-tab-1", "enter", 2, "close 1"},       {"close-tab-2", "space", 2, "close 2"},
+    };
+    add("A");
+    add("B");
+    for (const PressCase& c : cases) {
+        SCOPED_TRACE(std::string(c.control) + " " + c.keystroke);
+        shell_->activate(2);
+        settle();
+        documents_->log.clear();
+        ASSERT_TRUE(tab_to(find(c.control)));
+        ASSERT_TRUE(key(c.keystroke).ok());
+        settle();
+        EXPECT_EQ(shell_->active(), c.front);
+        EXPECT_EQ(documents_->calls(), c.call ? std::vector<std::string>{c.call} : std::vector<std::string>{});
+    }
+    // The menu button opens its popup on either key, with the first menu ready for the arrows.
+    actions::set_menus();
+    for (const char* keystroke : {"enter", "space"}) {
+        SCOPED_TRACE(keystroke);
+        shell::MenuButton* button = shell_->frame()->tab_bar()->menu_button();
+        ASSERT_TRUE(tab_to(button));
+        ASSERT_TRUE(key(keystroke).ok());
+        settle();
+        QPointer<QMenu> popup = button->popup();
+        ASSERT_NE(popup, nullptr);
+        EXPECT_TRUE(popup->isVisible());
+        EXPECT_EQ(popup->activeAction(), popup->actions().front());
+        EXPECT_EQ(QApplication::activePopupWidget(), popup.data());
+        ASSERT_TRUE(key("escape").ok());
+        settle();
+        EXPECT_TRUE(popup.isNull() || !popup->isVisible());
+    }
+}
+
+TEST_F(ShellTest, F10OpensTheMenuWhereverTheFocusIs) {
+    actions::set_menus();
+    shell::MenuButton* button = shell_->frame()->tab_bar()->menu_button();
+    const std::vector<std::pair<const char*, std::function<void()>>> places = {
+        {"Home", [] {}},
+        {"a design's canvas", [this] { add("A"); }},
+        {"Settings", [this] { add_settings(); }},
+    };
+    for (const auto& [name, go] : places) {
+        SCOPED_TRACE(name);
+        go();
+        ASSERT_TRUE(key("f10").ok());
+        settle();
+        QPointer<QMenu> popup = button->popup();
+        ASSERT_NE(popup, nullptr);
+        EXPECT_TRUE(popup->isVisible());
+        ASSERT_NE(popup->activeAction(), nullptr);
+        EXPECT_EQ(popup->activeAction(), popup->actions().front());
+        EXPECT_EQ(QApplication::activePopupWidget(), popup.data()) << "no submenu opened by itself";
+        ASSERT_TRUE(key("escape").ok());
+        settle();
+        EXPECT_TRUE(popup.isNull() || !popup->isVisible());
+    }
+}
+
 // ---- Tabs ----
 
 TEST_F(ShellTest, CloseMarksFollowTheFrontTheUnsavedStateAndThePointer) {
@@ -788,6 +941,42 @@ TEST_F(ShellShots, TabsDirtyHoveredAndRenaming) {
         shoot(root_.get(), "renaming-" + mode);
         ASSERT_TRUE(key("enter").ok());
         settle();
+    });
+}
+
+TEST_F(ShellShots, FocusRings) {
+    size_ = {1000, 600};
+    root_->resize(size_);
+    stage();
+    const char* controls[] = {"menu-button", "home-tab", "tab-2", "close-tab-2", "new-tab", "settings-button",
+                              "left-tab-Theme", "toggle-layers", "tool-shaders"};
+    shoot_modes([&](const std::string& mode) {
+        for (const char* id : controls) {
+            SCOPED_TRACE(std::string(id) + " " + mode);
+            QWidget* control = find(id);
+            ASSERT_NE(control, nullptr);
+            // Away from it first: the focus on the canvas of the front design.
+            canvas_of(1)->setFocus(Qt::OtherFocusReason);
+            settle();
+            const QImage before = control->grab().toImage();
+            ASSERT_TRUE(tab_to(control));
+            const QImage after = control->grab().toImage();
+            ASSERT_EQ(before.size(), after.size());
+            // The ring: pixels that change, and most of them towards the accent blue (a close button's
+            // dot also turns into its grey ×).
+            int changed = 0, bluer = 0;
+            for (int y = 0; y < after.height(); ++y) {
+                for (int x = 0; x < after.width(); ++x) {
+                    const QColor a = after.pixelColor(x, y), b = before.pixelColor(x, y);
+                    if (a == b) continue;
+                    ++changed;
+                    if (a.blue() - a.red() > b.blue() - b.red()) ++bluer;
+                }
+            }
+            EXPECT_GT(changed, 4 * control->devicePixelRatio()) << "no ring";
+            EXPECT_GE(bluer * 4, changed * 3) << "the ring is the accent";
+            shoot(root_.get(), std::string("focus-") + id + "-" + mode);
+        }
     });
 }
 

@@ -1,12 +1,14 @@
 // Pictures of windows: their size at the screen's device pixel ratio (run again with OLVIK_UI_SCALE=2),
 // read back by Pillow, and popups composed at their places.
 #include <QMenu>
+#include <QPainter>
 #include <QProcess>
 #include <QPushButton>
 #include <QToolTip>
 #include <QVBoxLayout>
 
 #include "app/kit/grab.h"
+#include "app/kit/menu_style.h"
 #include "ui_test.h"
 
 namespace olvik::ui_test {
@@ -38,6 +40,8 @@ TEST_F(Shots, AWindowPictureIsItsSizeTimesTheScale) {
 }
 
 TEST_F(Shots, TheWindowPictureHoldsAnOpenMenuAtItsPlace) {
+    // The program's menus, rounded and clear outside their corners, whichever test ran first.
+    kit::install_menu_style();
     window(QSize(480, 320));
     auto* layout = new QVBoxLayout(&window());
     auto* button = new QPushButton("Menu");
@@ -58,9 +62,21 @@ TEST_F(Shots, TheWindowPictureHoldsAnOpenMenuAtItsPlace) {
     ASSERT_EQ(scale, alone.devicePixelRatio());
     const QRect in_picture(QPoint(place.x() * scale, place.y() * scale), alone.size());
     ASSERT_TRUE(QRect(QPoint(0, 0), picture.size()).contains(in_picture));
-    EXPECT_EQ(picture.copy(in_picture), alone);
-    // Outside the menu the window shows through.
+    // The menu over the window: where the menu is clear (a rounded corner of the kit's menus) the window
+    // shows through, blended as the menu's window would be over it.
     const QImage bare = window().grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QImage expected = bare.copy(in_picture);
+    expected.setDevicePixelRatio(1);
+    QImage menu_only = alone;
+    menu_only.setDevicePixelRatio(1);
+    {
+        QPainter painter(&expected);
+        painter.drawImage(0, 0, menu_only);
+    }
+    QImage shown = picture.copy(in_picture).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    shown.setDevicePixelRatio(1);
+    EXPECT_EQ(shown, expected);
+    // Outside the menu the window shows through.
     EXPECT_EQ(picture.pixel(2, 2), bare.pixel(2, 2));
     EXPECT_NE(picture.copy(in_picture), bare.copy(in_picture));
     shoot(&window(), "open-menu");

@@ -268,14 +268,19 @@ std::optional<QPoint> menu_corner_in(const QImage& picture, const QImage& menu, 
     for (int dy = -slack; dy <= slack; ++dy) {
         for (int dx = -slack; dx <= slack; ++dx) {
             const QPoint corner = at + QPoint(dx, dy);
+            // The menu's rounded corner leaves its outermost pixels (partly) clear: there the picture
+            // shows what lies behind the menu, so only the menu's opaque pixels are compared.
             bool same = true;
+            int opaque = 0;
             for (int y = 0; y < patch && same; ++y) {
                 for (int x = 0; x < patch && same; ++x) {
+                    if (qAlpha(own.pixel(x, y)) != 255) continue;
+                    ++opaque;
                     const QPoint p = corner + QPoint(x, y);
                     same = shot.rect().contains(p) && shot.pixel(p) == own.pixel(x, y);
                 }
             }
-            if (same) return corner;
+            if (same && opaque * 4 >= patch * patch * 3) return corner;
         }
     }
     return std::nullopt;

@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QLayout>
+#include <QVBoxLayout>
+#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QScrollArea>
@@ -16,6 +18,7 @@
 #include "app/actions/keymap.h"
 #include "app/async/clock.h"
 #include "app/controls/push_button.h"
+#include "app/kit/prompt.h"
 #include "app/kit/window_root.h"
 #include "app/look/palette.h"
 #include "ui_test.h"
@@ -120,6 +123,98 @@ TEST_F(WindowRootTest, EachSwitchDecidesWhatClosesTheDialogAndNothingBehindRuns)
             settle();
             EXPECT_TRUE(root().dialogs().empty());
         }
+    }
+}
+
+struct AnswerKeyCase {
+    const char* name;
+    PromptLevel level;
+    std::vector<std::string> answers;
+    const char* focus;  // the button Tab has reached first, or none
+    const char* keystroke;  // null: Enter on the keypad
+    std::optional<int> answer;  // -1: the dialog stays open
+};
+
+TEST_F(WindowRootTest, ReturnPressesTheDefaultAnswerAndEscapeDismisses) {
+    const std::vector<AnswerKeyCase> cases = {
+        {"return: the accented answer", PromptLevel::Warning, {"Save", "Don't Save", "Cancel"}, nullptr, "enter", 0},
+        {"keypad enter too", PromptLevel::Info, {"OK"}, nullptr, nullptr, 0},
+        {"destructive: still the first", PromptLevel::Destructive, {"Keep", "Delete"}, nullptr, "enter", 0},
+        {"a focused button answers for itself", PromptLevel::Warning, {"Save", "Cancel"}, "prompt-1", "enter", 1},
+        {"space on a focused button", PromptLevel::Warning, {"Save", "Cancel"}, "prompt-1", "space", 1},
+        {"escape: no answer", PromptLevel::Warning, {"Save", "Cancel"}, nullptr, "escape", std::nullopt},
+        {"ctrl+return is not return", PromptLevel::Info, {"OK"}, nullptr, "secondary-enter", -1},
+    };
+    for (const AnswerKeyCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<std::optional<int>> got;
+        kit::prompt(&root(), c.level, "Save changes?", "", c.answers, [&](std::optional<int> a) { got = a; });
+        settle();
+        ASSERT_NE(root().top_dialog(), nullptr);
+        if (c.focus != nullptr) {
+            // Tab until the button has the focus, as a person would reach it.
+            for (int i = 0; i < 6 && QApplication::focusWidget() != find(c.focus); ++i) {
+                ASSERT_TRUE(key("tab").ok());
+                settle();
+            }
+            ASSERT_EQ(QApplication::focusWidget(), find(c.focus));
+        }
+        if (c.keystroke == nullptr) {
+            QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Enter, Qt::KeypadModifier);
+        } else {
+            ASSERT_TRUE(key(c.keystroke).ok());
+        }
+        settle();
+        if (c.answer == -1) {
+            EXPECT_FALSE(got.has_value());
+            EXPECT_FALSE(root().dialogs().empty());
+            ASSERT_TRUE(key("escape").ok());
+            settle();
+        } else {
+            ASSERT_TRUE(got.has_value());
+            EXPECT_EQ(*got, c.answer);
+        }
+        EXPECT_TRUE(root().dialogs().empty());
+    }
+}
+
+TEST_F(WindowRootTest, ReturnInAFieldPressesTheAccentedAnswerWhereverItStands) {
+    // A field first, then Cancel before the accented OK: the focus starts in the field.
+    struct FieldCase {
+        const char* keystroke;
+        const char* pressed;  // the answer given, or none
+    };
+    const FieldCase cases[] = {{"enter", "ok"}, {"secondary-enter", nullptr}, {"escape", nullptr}};
+    for (const FieldCase& c : cases) {
+        SCOPED_TRACE(c.keystroke);
+        std::vector<std::string> pressed;
+        auto* content = new QWidget;
+        auto* column = new QVBoxLayout(content);
+        auto* field = new QLineEdit;
+        field->setObjectName("probe-field");
+        column->addWidget(field);
+        auto* footer = new QWidget;
+        auto* row = new QHBoxLayout(footer);
+        auto* cancel = new controls::PushButton("probe-cancel", "Cancel");
+        auto* ok = new controls::PushButton("probe-ok", "OK");
+        ok->set_style(controls::ButtonStyle::Accent);
+        cancel->on_click([&] { pressed.push_back("cancel"); });
+        ok->on_click([&] { pressed.push_back("ok"); });
+        row->addWidget(cancel);
+        row->addWidget(ok);
+        kit::DialogOptions options;
+        options.id = "probe";
+        options.title = "Name";
+        options.footer = footer;
+        kit::DialogHandle handle = kit::open_dialog(root(), options, content);
+        settle();
+        ASSERT_EQ(QApplication::focusWidget(), field);
+        ASSERT_TRUE(key(c.keystroke).ok());
+        settle();
+        EXPECT_EQ(pressed, c.pressed ? std::vector<std::string>{c.pressed} : std::vector<std::string>{});
+        EXPECT_EQ(handle.is_open(), std::string_view(c.keystroke) != "escape");
+        handle.close();
+        settle();
     }
 }
 

@@ -1,7 +1,6 @@
 #include "app/inspector/shader/rows.h"
 
 #include <QEvent>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -539,12 +538,12 @@ void Shaders::add_color() { edit_shader(std::nullopt, shader_changes::add_color(
 void Shaders::remove_color(std::size_t index) { edit_shader(std::nullopt, shader_changes::remove_color(index)); }
 
 void Shaders::choose_image() {
-    auto* dialog = new QFileDialog(inspector_.window());
-    dialog->setFileMode(QFileDialog::ExistingFile);
-    dialog->setAcceptMode(QFileDialog::AcceptOpen);
-    dialog->setWindowTitle(QStringLiteral("Use Image"));
-    dialog->setLabelText(QFileDialog::Accept, QStringLiteral("Use Image"));
-    image_task(kit::chosen_paths(dialog), QPointer<Shaders>(this)).detach();
+    kit::FileRequest request;
+    request.choice = kit::FileChoice::OpenFile;
+    request.title = "Use Image";
+    request.accept = "Use Image";
+    request.filters = {kit::pictures_filter()};
+    image_task(kit::choose_files(inspector_.window(), std::move(request)), QPointer<Shaders>(this)).detach();
 }
 
 void Shaders::use_image(const std::string& path) {
