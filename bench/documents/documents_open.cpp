@@ -3,16 +3,25 @@
 // the stored HTML's parse timed on its own for its share; the apply on the UI thread alone; and a file import
 // of a 2 MB page with 10 local sheets of 50 KB and 20 local fonts, split into the HTML import, the font loads
 // and the rest (the importer's own code), beside Chromium loading the same page from its file.
+// A large design, 100 artboards of 499 layers (50,000 layers), opened to its first frame: unsealed,
+// made ready, applied to an editor, laid out and the 1440×900 window at the first artboard painted, each
+// step timed, with the resident memory it added per layer; beside Chromium loading the same stored HTML
+// from its file to its first paint. Target: under 1 s to the first frame.
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
+
+#include <QImage>
 
 #include "app/disk/disk.h"
 #include "app/disk/paths.h"
@@ -20,6 +29,8 @@
 #include "app/file/bundle.h"
 #include "app/file/import.h"
 #include "app/net/webfonts.h"
+#include "app/paint/painter.h"
+#include "app/paint/scene.h"
 #include "design-core/html/parse.h"
 #include "design-core/html/writer.h"
 #include "design-core/import/import.h"
@@ -133,6 +144,164 @@ void Open_ApplyBundle(benchmark::State& state) {
     }
 }
 BENCHMARK(Open_ApplyBundle)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// ---- A large design opened to its first frame ----
+
+// Resident memory of this process, in KiB.
+long resident_kib() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+    return 0;
+}
+
+// 100 artboards of 499 layers each (the artboard, 166 cards of a label and a detail), ten to a row.
+struct LargeDesign {
+    std::string html;
+    std::vector<std::uint8_t> file;
+    std::size_t layers = 0;
+
+    LargeDesign() {
+        design_core::Document document;
+        for (int board = 0; board < 100; ++board) {
+            std::string markup =
+                "<div style=\"display: flex; flex-wrap: wrap; align-content: flex-start; gap: 6px; padding: 12px; "
+                "width: 1200px; height: 1400px; background-color: #ffffff\">";
+            for (int card = 0; card < 166; ++card)
+                markup += "<div style=\"width: 130px; padding: 4px; border-radius: 6px; background-color: #eef2f7; "
+                          "box-shadow: 0 1px 3px rgba(0, 0, 0, 0.2)\"><p style=\"font-size: 12px; color: #111827\">Card " +
+                          std::to_string(card) + "</p><span style=\"font-size: 10px; color: #6b7280\">detail</span></div>";
+            markup += "</div>";
+            design_core::Point at{static_cast<float>(board % 10) * 1300, static_cast<float>(board / 10) * 1500};
+            (void)design_core::ops::insert_html(document, std::nullopt, design_core::ops::InsertMode::Append,
+                                                markup, at);
+        }
+        layers = document.nodes().size();
+        html = design_core::html::document_to_html(document, {}, "Inter", "Bench", false);
+        auto key = design_file::FileKey::generate(passphrase, design_file::default_key_params);
+        const std::string view = R"({"zoom":1.0,"pan_x":0.0,"pan_y":0.0,"page":0})", pages = R"(["Page 1"])";
+        std::vector<design_file::EntryView> entries = {{"document.html", bytes_of(html)},
+                                                       {"view.json", bytes_of(view)},
+                                                       {"pages.json", bytes_of(pages)}};
+        auto sealed = design_file::seal_entries(entries, *key);
+        file.assign(sealed->data(), sealed->data() + sealed->size());
+    }
+};
+
+LargeDesign& large_design() {
+    static LargeDesign design;
+    return design;
+}
+
+double ms_between(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b) {
+    return std::chrono::duration<double, std::milli>(b - a).count();
+}
+
+// The design opened to its first frame, the steps' medians as counters (ms), and the memory the open
+// added once the frame is painted, in KiB per layer (the last iteration's, its editor still alive).
+void Open_LargeDesignToFirstFrame(benchmark::State& state) {
+    application();
+    LargeDesign& design = large_design();
+    std::vector<double> unseal, prepare, apply, layout, paint;
+    double rss_per_layer = 0;
+    for (auto _ : state) {
+        const long before = resident_kib();
+        const auto t0 = std::chrono::steady_clock::now();
+        auto opened = design_file::open_with_passphrase(design.file, passphrase);
+        const auto t1 = std::chrono::steady_clock::now();
+        auto prepared = olvik::file::prepare_bundle(std::move(opened.value().bundle));
+        const auto t2 = std::chrono::steady_clock::now();
+        olvik::EditorHandle editor = olvik::Editor::create(olvik::EditorSetup{std::vector<std::string>{}});
+        olvik::file::apply_bundle(*editor, "/tmp/bench.olvik", std::move(prepared.value()),
+                                  std::move(opened.value().key), 0);
+        const auto t3 = std::chrono::steady_clock::now();
+        editor->ensure_layout();
+        const auto t4 = std::chrono::steady_clock::now();
+        QImage frame(1440, 900, QImage::Format_ARGB32_Premultiplied);
+        frame.fill(Qt::white);
+        {
+            olvik::paint::QPainterScene scene(frame, 1, nullptr, &olvik::process_text_system());
+            olvik::paint::Painter painter(editor->document, *editor->layout, scene);
+            painter.images = &editor->images;
+            painter.viewport = olvik::paint::Rect{0, 0, 1440, 900};
+            for (design_core::NodeId root : editor->document.roots()) painter.paint_node(root, 1.0f);
+        }
+        const auto t5 = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(frame.constBits());
+        unseal.push_back(ms_between(t0, t1));
+        prepare.push_back(ms_between(t1, t2));
+        apply.push_back(ms_between(t2, t3));
+        layout.push_back(ms_between(t3, t4));
+        paint.push_back(ms_between(t4, t5));
+        rss_per_layer = double(resident_kib() - before) / double(std::max<std::size_t>(design.layers, 1));
+        state.SetIterationTime(ms_between(t0, t5) / 1000.0);
+    }
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0 : v[v.size() / 2];
+    };
+    state.counters["layers"] = double(design.layers);
+    state.counters["unseal_ms"] = median(unseal);
+    state.counters["prepare_ms"] = median(prepare);
+    state.counters["apply_ms"] = median(apply);
+    state.counters["layout_ms"] = median(layout);
+    state.counters["paint_ms"] = median(paint);
+    state.counters["rss_kib_per_layer"] = rss_per_layer;
+    state.counters["rss_mib"] = double(resident_kib()) / 1024;
+}
+BENCHMARK(Open_LargeDesignToFirstFrame)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+// Chromium loading the large design's stored HTML from its file to its first paint after the load (one
+// browser per run, the fastest of three loads), with the resident memory of all its processes after it
+// (the node process that drives it left out).
+void Open_LargeDesignChromiumLoad(benchmark::State& state) {
+    LargeDesign& design = large_design();
+    const fs::path folder = "/tmp/olvik-bench-documents-open-large";
+    fs::create_directories(folder);
+    const fs::path page = folder / "design.html";
+    std::ofstream(page) << design.html;
+    const std::string script = (folder / "chromium_load.mjs").string();
+    std::ofstream(script)
+        << "import { readdirSync, readFileSync } from 'node:fs';\n"
+           "import { chromium } from '" OLVIK_SOURCE_DIR
+           "/node_modules/playwright-core/index.mjs';\n"
+           "const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: "
+           "['--headless', '--no-sandbox', '--disable-gpu', '--disable-background-networking', "
+           "'--disable-component-update', '--disable-sync', '--no-first-run'] });\n"
+           "const page = await browser.newPage({ viewport: { width: 1440, height: 900 } });\n"
+           "const times = [];\nfor (let i = 0; i < 3; i++) { const t = Date.now(); await page.goto('file://"
+        << page.string()
+        << "', { waitUntil: 'load' }); await page.evaluate(() => new Promise((done) => "
+           "requestAnimationFrame(() => requestAnimationFrame(done)))); times.push(Date.now() - t); }\n"
+           "const parents = new Map(), rss = new Map();\n"
+           "for (const name of readdirSync('/proc')) { if (!/^\\d+$/.test(name)) continue; try {\n"
+           "  const status = readFileSync(`/proc/${name}/status`, 'utf8');\n"
+           "  parents.set(Number(name), Number(/PPid:\\s+(\\d+)/.exec(status)[1]));\n"
+           "  const kib = /VmRSS:\\s+(\\d+)/.exec(status); rss.set(Number(name), kib ? Number(kib[1]) : 0); } catch {} }\n"
+           "const root = process.pid; let total = 0;\n"
+           "for (const [pid, kib] of rss) { if (pid === root) continue; let at = pid;\n"
+           "  while (at > 1 && at !== root) at = parents.get(at) ?? 0; if (at === root) total += kib; }\n"
+           "console.log(Math.min(...times), total); await browser.close();\n";
+    for (auto _ : state) {
+        std::string out;
+        if (std::FILE* pipe = popen(("node '" + script + "'").c_str(), "r")) {
+            char buffer[64];
+            while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
+            pclose(pipe);
+        }
+        if (out.empty()) {
+            state.SkipWithError("node, playwright-core and /usr/bin/chromium are needed");
+            break;
+        }
+        state.SetIterationTime(std::atof(out.c_str()) / 1000.0);
+        const std::size_t space = out.find(' ');
+        if (space != std::string::npos) state.counters["rss_mib"] = std::atof(out.c_str() + space + 1) / 1024;
+    }
+    state.counters["bytes"] = double(design.html.size());
+    if (!std::getenv("OLVIK_KEEP_BENCH_FILES")) fs::remove_all(folder);
+}
+BENCHMARK(Open_LargeDesignChromiumLoad)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 // ---- A page import from a folder ----
 

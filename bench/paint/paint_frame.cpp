@@ -113,11 +113,18 @@ const char* page_name(Page kind) {
     return "";
 }
 
+// What a canvas keeps between frames: the scene's cache and the long lists' bounds.
+struct Kept {
+    paint::SceneCache scene;
+    paint::ListBounds lists;
+};
+
 // One window frame: the window's picture cleared and the page painted into it.
-void paint_frame(testing::LaidOutPage& laid, QImage& target, float scale, paint::SceneCache* cache) {
+void paint_frame(testing::LaidOutPage& laid, QImage& target, float scale, Kept& kept) {
     target.fill(Qt::white);
-    paint::QPainterScene scene(target, scale, cache, laid.fonts);
+    paint::QPainterScene scene(target, scale, &kept.scene, laid.fonts);
     paint::Painter painter(laid.document, *laid.layout, scene);
+    painter.lists = &kept.lists;
     painter.viewport = paint::Rect{0, 0, 1440, 900};
     painter.device_scale = scale;
     for (design_core::NodeId root : laid.document.roots()) painter.paint_node(root, 1.0f);
@@ -156,10 +163,10 @@ void BM_PaintFrame(benchmark::State& state) {
     const bool steady = state.range(2) != 0;
     testing::LaidOutPage& laid = page(kind);
     QImage target = frame_target(scale);
-    paint::SceneCache kept;
+    Kept kept;
     for (auto _ : state) {
-        paint::SceneCache fresh;
-        paint_frame(laid, target, scale, steady ? &kept : &fresh);
+        Kept fresh;
+        paint_frame(laid, target, scale, steady ? kept : fresh);
         benchmark::DoNotOptimize(target.constBits());
     }
     state.SetLabel(std::string(page_name(kind)) + (steady ? " steady" : " cold") + ", digest " + digest(target));
@@ -180,12 +187,12 @@ void BM_ChromiumScreenshot(benchmark::State& state) {
 double our_frame_ms(Page kind, float scale, int frames) {
     testing::LaidOutPage& laid = page(kind);
     QImage target = frame_target(scale);
-    paint::SceneCache cache;
-    paint_frame(laid, target, scale, &cache);
+    Kept kept;
+    paint_frame(laid, target, scale, kept);
     std::vector<double> times;
     for (int i = 0; i < frames; ++i) {
         const auto start = std::chrono::steady_clock::now();
-        paint_frame(laid, target, scale, &cache);
+        paint_frame(laid, target, scale, kept);
         times.push_back(ms_since(start));
     }
     return median(times);

@@ -87,6 +87,61 @@ TEST(Painter, HiddenLayersAndTheirSubtreesPaintNothing) {
     EXPECT_TRUE(scene.ops.empty());
 }
 
+// The painted quads' bounds and masks, in painting order.
+std::vector<std::pair<Rect, std::optional<Rect>>> painted_quads(const RecordingScene& scene) {
+    std::vector<std::pair<Rect, std::optional<Rect>>> quads;
+    for (const auto& q : scene.all<RecordingScene::MaskedQuad>()) quads.emplace_back(q.quad.bounds, q.mask);
+    return quads;
+}
+
+TEST(Painter, LongListsCulledByKeptBoundsPaintAsTheLookUpsDo) {
+    // 300 boxes in a grid and in a column of blocks (whole and in-flow entries), one of them positioned;
+    // painted through a window that shows some, with bounds kept across frames and edits.
+    std::string cells, blocks;
+    for (int i = 0; i < 300; ++i) {
+        cells += "<div data-cell=\"g" + std::to_string(i) + "\" style=\"background-color: rgb(" + std::to_string(i % 256) +
+                 ", 0, 0)" + (i == 150 ? "; position: relative; left: 5px" : "") + "\"></div>";
+        blocks += "<div data-cell=\"b" + std::to_string(i) + "\" style=\"height: 6px; background-color: blue\"></div>";
+    }
+    auto laid = testing::lay_out_page(
+        root("width: 400px; display: grid; grid-template-columns: repeat(10, 1fr); grid-auto-rows: 10px", cells) +
+        "<div data-canvas-x=\"500\" data-canvas-y=\"0\" style=\"width: 100px\">" + blocks + "</div>");
+    ASSERT_TRUE(laid.ok());
+    auto& page = *laid.value();
+    ListBounds kept;
+    auto paint = [&](Rect viewport, ListBounds* lists) {
+        RecordingScene scene;
+        Painter painter(page.document, *page.layout, scene);
+        painter.viewport = viewport;
+        painter.lists = lists;
+        for (NodeId r : page.document.roots()) painter.paint_node(r, 1.0f);
+        return painted_quads(scene);
+    };
+    struct Case {
+        const char* edit;  // a cell that gets `property: value` first; none: no edit
+        const char* property;
+        const char* value;
+        Rect viewport;
+    };
+    for (const Case& c : {Case{nullptr, "", "", Rect{0, 0, 600, 80}}, Case{nullptr, "", "", Rect{40, 100, 100, 60}},
+                          Case{nullptr, "", "", Rect{520, 900, 50, 200}},
+                          Case{"g0", "margin-top", "100px", Rect{0, 95, 400, 20}},
+                          Case{"b10", "height", "30px", Rect{500, 1000, 100, 50}},
+                          Case{"g295", "display", "none", Rect{0, 280, 400, 30}},
+                          Case{"b0", "height", "300px", Rect{500, 0, 100, 400}}}) {
+        if (c.edit) {
+            std::optional<NodeId> id = testing::find_cell(page.document, c.edit);
+            ASSERT_TRUE(id);
+            page.document.node_mut(*id)->style.set(c.property, c.value);
+            testing::lay_out_again(page);
+        }
+        const auto looked_up = paint(c.viewport, nullptr);
+        EXPECT_FALSE(looked_up.empty());
+        EXPECT_EQ(paint(c.viewport, &kept), looked_up) << (c.edit ? c.edit : "") << " " << c.property;
+        EXPECT_EQ(paint(c.viewport, &kept), looked_up) << "a second frame";
+    }
+}
+
 // The widths of the painted colour rectangles, in painting order.
 std::vector<float> quad_widths(const RecordingScene& scene) {
     std::vector<float> widths;

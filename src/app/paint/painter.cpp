@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "design-core/css/value.h"
 
@@ -138,11 +139,12 @@ void Painter::paint_listed(NodeId id, float inherited_opacity, std::optional<Nod
     std::span<const NodeId> children = layout.paint_children(document, id);
     // A node painted alone (not as an effect image in its place) stands as a stacking context.
     std::vector<NodeId> alone;
-    if (!lister && !is_root && node->parent && !computed->paint.stacking) {
+    const bool painted_alone = !lister && !is_root && node->parent && !computed->paint.stacking;
+    if (painted_alone) {
         alone = layout.paint_children_alone(document, id);
         children = alone;
     }
-    paint_list(id, *box, visible, mask, children, opacity);
+    paint_list(id, *box, visible, mask, children, !painted_alone, opacity);
     if (visible) with_mask(scene, mask, [&] { paint_outline(id, *box, opacity); });
     current_.reset();
     if (simple) {
@@ -152,8 +154,39 @@ void Painter::paint_listed(NodeId id, float inherited_opacity, std::optional<Nod
     }
 }
 
+std::span<const Rect> ListBounds::of(const design_core::LayoutEngine& layout, NodeId owner,
+                                     std::span<const NodeId> list) {
+    if (layout_ != &layout || generation_ != layout.generation() || epoch_ != layout.epoch()) {
+        lists_.clear();
+        layout_ = &layout;
+        generation_ = layout.generation();
+        epoch_ = layout.epoch();
+    }
+    Kept& kept = lists_[owner];
+    // The same list of the same generation; a few entries read again stand guard against another engine
+    // made where this one was.
+    auto same_box = [&](std::size_t i) {
+        const LayoutBox* box = layout.get(list[i]);
+        return box != nullptr ? box->bounds == kept.bounds[i] : std::isnan(kept.bounds[i].x);
+    };
+    const bool same = kept.data == list.data() && kept.size == list.size() && kept.bounds.size() == list.size() &&
+                      (list.empty() || (same_box(0) && same_box(list.size() / 2) && same_box(list.size() - 1)));
+    if (!same) {
+        constexpr float none = std::numeric_limits<float>::quiet_NaN();
+        kept.data = list.data();
+        kept.size = list.size();
+        kept.bounds.clear();
+        kept.bounds.reserve(list.size());
+        for (NodeId child : list) {
+            const LayoutBox* box = layout.get(child);
+            kept.bounds.push_back(box != nullptr ? box->bounds : Rect{none, none, none, none});
+        }
+    }
+    return kept.bounds;
+}
+
 void Painter::paint_list(NodeId id, const LayoutBox& box, bool visible, const std::optional<Rect>& mask,
-                         std::span<const NodeId> list, float opacity) {
+                         std::span<const NodeId> list, bool kept_list, float opacity) {
     using design_core::FlowPhase;
     // Glyph-only snapshots keep tree order: they paint one text node's glyphs.
     if (glyphs_only) {
@@ -162,14 +195,19 @@ void Painter::paint_list(NodeId id, const LayoutBox& box, bool visible, const st
         return;
     }
     const design_core::PaintListParts parts = design_core::paint_list_parts(layout, list);
-    // The entries from..to painted whole; a long list is culled in a loop of its own (the same test
-    // `paint_node` starts with), whose box lookups the processor can overlap.
+    // Whether entry i can be seen: the test `paint_node` starts with, on the kept bounds of a long list.
+    std::span<const Rect> kept;
+    if (lists != nullptr && kept_list && list.size() >= kManyChildren) kept = lists->of(layout, id, list);
+    auto seen = [&](std::size_t i) {
+        if (!kept.empty()) return overlaps(viewport, kept[i]);
+        const LayoutBox* child_box = layout.get(list[i]);
+        return child_box != nullptr && overlaps(viewport, child_box->bounds);
+    };
+    // The entries from..to painted whole; a long list is culled in a loop of its own, whose reads the
+    // processor can overlap.
     auto whole = [&](std::size_t from, std::size_t to) {
         for (std::size_t i = from; i < to; ++i) {
-            if (to - from >= kManyChildren) {
-                const LayoutBox* child_box = layout.get(list[i]);
-                if (child_box == nullptr || !overlaps(viewport, child_box->bounds)) continue;
-            }
+            if (to - from >= kManyChildren && !seen(i)) continue;
             paint_listed(list[i], opacity, id);
         }
     };
@@ -177,9 +215,8 @@ void Painter::paint_list(NodeId id, const LayoutBox& box, bool visible, const st
     std::span<const NodeId> flow = list.subspan(parts.in_flow, parts.floats - parts.in_flow);
     std::vector<NodeId> shown_flow;
     if (flow.size() >= kManyChildren) {
-        for (NodeId child : flow) {
-            const LayoutBox* child_box = layout.get(child);
-            if (child_box != nullptr && overlaps(viewport, child_box->bounds)) shown_flow.push_back(child);
+        for (std::size_t i = parts.in_flow; i < parts.floats; ++i) {
+            if (seen(i)) shown_flow.push_back(list[i]);
         }
         flow = shown_flow;
     }

@@ -13,6 +13,7 @@
 
 #include "app/effects/keys.h"
 #include "app/effects/store.h"
+#include "app/paint/lists.h"
 #include "app/paint/scene.h"
 #include "app/paint/text.h"
 #include "design-core/color/color.h"
@@ -63,6 +64,8 @@ public:
     float zoom = 1;
     float device_scale = 1;
     bool moving = false;  // the zoom changed within the last 180 ms
+    // Where long lists' bounds are kept between frames; none: each frame looks their entries' boxes up.
+    ListBounds* lists = nullptr;
     bool glyphs_done = false;
 
     Painter(const design_core::Document& document, const design_core::LayoutEngine& layout, Scene& scene)
@@ -144,8 +147,9 @@ private:
     // The node's box and paint list in the order of CSS 2.2 Appendix E: its box, the negative z-indexes,
     // the in-flow blocks' backgrounds, the floats, its content and the in-flow blocks' content, the
     // positioned boxes and positive z-indexes.
+    // `kept_list`: the list is the one the layout keeps for the node (not made for this pass).
     void paint_list(NodeId node, const LayoutBox& box, bool visible, const std::optional<Rect>& mask,
-                    std::span<const NodeId> list, float opacity);
+                    std::span<const NodeId> list, bool kept_list, float opacity);
     // One phase of an in-flow child of `parent` and of its in-flow subtree; a child that paints whole
     // (inline-level, a flex or grid item, or shown through an effect image) paints in one of them.
     void paint_flow(NodeId node, NodeId parent, const design_core::Computed* parent_computed, float opacity,

@@ -8,6 +8,11 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "app/images/qimage_view.h"
 #include "app/paint/glyphs.h"
@@ -22,8 +27,21 @@ namespace olvik::paint {
 namespace {
 
 QColor to_qcolor(Hsla c) {
+    // A frame paints a few colours many times: the last conversions are kept by the colour's bits.
+    struct Made {
+        std::array<std::uint32_t, 4> bits{};
+        QColor color;
+        bool made = false;
+    };
+    thread_local std::array<Made, 256> made;
+    const std::array<std::uint32_t, 4> bits = {std::bit_cast<std::uint32_t>(c.h), std::bit_cast<std::uint32_t>(c.s),
+                                               std::bit_cast<std::uint32_t>(c.l), std::bit_cast<std::uint32_t>(c.a)};
+    const std::uint32_t mixed = (bits[0] * 0x9e3779b1u) ^ (bits[1] * 0x85ebca77u) ^ (bits[2] * 0xc2b2ae3du) ^ (bits[3] * 0x27d4eb2fu);
+    Made& slot = made[(mixed ^ (mixed >> 15)) & 255u];
+    if (slot.made && slot.bits == bits) return slot.color;
     auto unit = [](float v) { return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f; };
-    return QColor::fromHslF(unit(c.h), unit(c.s), unit(c.l), unit(c.a));
+    slot = Made{bits, QColor::fromHslF(unit(c.h), unit(c.s), unit(c.l), unit(c.a)), true};
+    return slot.color;
 }
 
 // The four 8-bit channels of a premultiplied pixel times a / 255, rounded, two channels at a time.
@@ -279,9 +297,95 @@ struct QPainterScene::State {
         };
         if (from_alpha) {
             each([](const uchar* line, int u) { return uint(qAlpha(reinterpret_cast<const QRgb*>(line)[u])); });
-        } else {
-            each([](const uchar* line, int u) { return uint(line[u]); });
+            return;
         }
+#ifdef __SSE2__
+        // Four pixels at a time: the colour times the coverage, over the pixel times what that leaves, the
+        // same products as `byte_mul` in 16-bit lanes (full or no coverage comes out as the sums above).
+        const __m128i low = _mm_set1_epi32(0x00ff00ff), half = _mm_set1_epi16(0x80), full = _mm_set1_epi16(255);
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i rgba = _mm_set1_epi32(int(colour));
+        const __m128i colour_rb = _mm_and_si128(rgba, low), colour_ag = _mm_srli_epi16(rgba, 8);
+        auto times = [&](__m128i rb, __m128i ag, __m128i by) {
+            rb = _mm_mullo_epi16(rb, by);
+            ag = _mm_mullo_epi16(ag, by);
+            rb = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(rb, _mm_srli_epi16(rb, 8)), half), 8);
+            ag = _mm_andnot_si128(low, _mm_add_epi16(_mm_add_epi16(ag, _mm_srli_epi16(ag, 8)), half));
+            return _mm_or_si128(ag, rb);
+        };
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            const uchar* line = coverage.constScanLine(y - y0);
+            QRgb* row = reinterpret_cast<QRgb*>(bits + stride * y);
+            int x = area.left();
+            for (; x + 3 <= area.right(); x += 4) {
+                std::uint32_t four;
+                std::memcpy(&four, line + (x - x0), 4);
+                if (four == 0) continue;
+                // The coverage of each pixel in both 16-bit halves of its lane.
+                __m128i k = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(four)), zero), zero);
+                k = _mm_or_si128(k, _mm_slli_epi32(k, 16));
+                const __m128i source = times(colour_rb, colour_ag, k);
+                __m128i a = _mm_srli_epi32(source, 24);
+                a = _mm_sub_epi16(full, _mm_or_si128(a, _mm_slli_epi32(a, 16)));
+                __m128i* at = reinterpret_cast<__m128i*>(row + x);
+                const __m128i d = _mm_loadu_si128(at);
+                const __m128i under = times(_mm_and_si128(d, low), _mm_srli_epi16(d, 8), a);
+                _mm_storeu_si128(at, _mm_add_epi32(source, under));
+            }
+            for (; x <= area.right(); ++x) {
+                const uint k = line[x - x0];
+                if (k == 0) continue;
+                const uint source = byte_mul(colour, k);
+                row[x] = source + byte_mul(row[x], 255 - qAlpha(source));
+            }
+        }
+#else
+        each([](const uchar* line, int u) { return uint(line[u]); });
+#endif
+    }
+
+    // A part of `source` laid over the target at its own size, its top-left corner at device pixel
+    // (x, y), within the content mask: the raster painter's source-over, without its set-up for each
+    // image. False when the part is not whole pixels at its own size (the painter filters it instead).
+    bool blend_part(const QImage& source, QRectF part, float x, float y, float w, float h) {
+        auto whole = [](double v) { return std::abs(v - std::round(v)) < 0.001; };
+        if (target.format() != QImage::Format_ARGB32_Premultiplied ||
+            source.format() != QImage::Format_ARGB32_Premultiplied)
+            return false;
+        if (!whole(part.x()) || !whole(part.y()) || !whole(part.width()) || !whole(part.height()) || !whole(x) ||
+            !whole(y) || std::abs(double(w) - part.width()) > 0.001 || std::abs(double(h) - part.height()) > 0.001)
+            return false;
+        const QRect from(int(std::lround(part.x())), int(std::lround(part.y())), int(std::lround(part.width())),
+                         int(std::lround(part.height())));
+        if (!source.rect().contains(from)) return false;
+        const int x0 = int(std::lround(x)), y0 = int(std::lround(y));
+        QRect area = QRect(x0, y0, from.width(), from.height()).intersected(target.rect());
+        if (device_mask) area = area.intersected(*device_mask);
+        if (area.isEmpty()) return true;
+        uchar* bits = const_cast<uchar*>(target.constBits());  // not shared: no copy on write
+        const qsizetype stride = target.bytesPerLine();
+        for (int v = area.top(); v <= area.bottom(); ++v) {
+            const QRgb* in = reinterpret_cast<const QRgb*>(source.constScanLine(from.y() + v - y0)) + from.x() - x0;
+            QRgb* out = reinterpret_cast<QRgb*>(bits + stride * v);
+            int u = area.left();
+#ifdef __SSE2__
+            // Four pixels at a time, the same products as `byte_mul` in 16-bit lanes.
+            const __m128i low = _mm_set1_epi32(0x00ff00ff), half = _mm_set1_epi16(0x80), full = _mm_set1_epi16(255);
+            for (; u + 3 <= area.right(); u += 4) {
+                const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + u));
+                const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + u));
+                __m128i a = _mm_srli_epi32(s, 24);
+                a = _mm_sub_epi16(full, _mm_or_si128(a, _mm_slli_epi32(a, 16)));
+                __m128i rb = _mm_mullo_epi16(_mm_and_si128(d, low), a);
+                __m128i ag = _mm_mullo_epi16(_mm_srli_epi16(d, 8), a);
+                rb = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(rb, _mm_srli_epi16(rb, 8)), half), 8);
+                ag = _mm_andnot_si128(low, _mm_add_epi16(_mm_add_epi16(ag, _mm_srli_epi16(ag, 8)), half));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + u), _mm_add_epi32(s, _mm_or_si128(ag, rb)));
+            }
+#endif
+            for (; u <= area.right(); ++u) out[u] = in[u] + byte_mul(out[u], 255 - qAlpha(in[u]));
+        }
+        return true;
     }
 
     const text::FaceSource* face(std::uint32_t font) {
@@ -566,8 +670,10 @@ void QPainterScene::drop_shadows(Rect bounds, const std::array<float, 4>& radii,
                     continue;
                 }
                 const float x0 = snap(x.target), y0 = snap(y.target);
-                state.painter.drawImage(QRectF(x0, y0, snap(x.target + x.target_size) - x0, snap(y.target + y.target_size) - y0),
-                                        *tile, QRectF(x.source, y.source, x.source_size, y.source_size));
+                const float x1 = snap(x.target + x.target_size), y1 = snap(y.target + y.target_size);
+                const QRectF part(x.source, y.source, x.source_size, y.source_size);
+                if (state.blend_part(*tile, part, x0 * ds, y0 * ds, (x1 - x0) * ds, (y1 - y0) * ds)) continue;
+                state.painter.drawImage(QRectF(x0, y0, x1 - x0, y1 - y0), *tile, part);
             }
         }
     }

@@ -32,6 +32,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "app/paint/lists.h"
 #include "app/paint/scene.h"
 #include "design-core/base/geometry.h"
 #include "design-core/document/node.h"
@@ -145,6 +146,7 @@ class Pictures {
     QColor shown_canvas_;
     std::unordered_map<std::uint64_t, Layer> layers_;
     paint::SceneCache scene_cache_;
+    paint::ListBounds lists_;
     std::size_t bytes_ = 0;
     std::size_t provisional_ = 0;  // how many kept tiles are provisional
     std::uint64_t frame_ = 0;
