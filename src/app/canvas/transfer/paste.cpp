@@ -20,6 +20,7 @@
 #include "app/kit/window_root.h"
 #include "app/paper/import.h"
 #include "app/settings/settings.h"
+#include "design-core/css/value.h"
 #include "design-core/html/parse.h"
 #include "design-core/html/writer.h"
 #include "design-core/jsx/page.h"
@@ -143,6 +144,60 @@ async::Task<async::Done> paste_flavour(EditorHandle editor, std::optional<std::s
     co_return async::Done{};
 }
 
+// The clipboard's HTML is a fragment of a page, not a page: it has no `html` element, or it marks the
+// part that was selected with `<!--StartFragment-->`. Answers the fragment's own markup, else none.
+constexpr std::string_view fragment_start = "<!--StartFragment-->";
+constexpr std::string_view fragment_end = "<!--EndFragment-->";
+
+bool starts_tag(std::string_view text, std::size_t at, std::string_view name) {
+    if (at + 1 + name.size() > text.size()) return false;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const char c = text[at + 1 + i];
+        if ((c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c) != name[i]) return false;
+    }
+    const std::size_t next = at + 1 + name.size();
+    return next == text.size() || white_space.find(text[next]) != std::string_view::npos || text[next] == '>' ||
+           text[next] == '/';
+}
+
+bool has_html_element(std::string_view text) {
+    for (std::size_t at = text.find('<'); at != std::string_view::npos; at = text.find('<', at + 1)) {
+        // Comments may mention anything.
+        if (text.substr(at).starts_with("<!--")) {
+            at = text.find("-->", at + 4);
+            if (at == std::string_view::npos) return false;
+            continue;
+        }
+        if (starts_tag(text, at, "html")) return true;
+    }
+    return false;
+}
+
+std::optional<std::string_view> fragment_of(std::string_view text) {
+    if (const std::size_t start = text.find(fragment_start); start != std::string_view::npos) {
+        const std::size_t from = start + fragment_start.size();
+        const std::size_t end = text.find(fragment_end, from);
+        return text.substr(from, end == std::string_view::npos ? std::string_view::npos : end - from);
+    }
+    if (!has_html_element(text)) return text;
+    return std::nullopt;
+}
+
+
+// A fragment lands as what was selected: one top-level element as itself; several as the children of
+// one frame that keeps their order and block flow, hugs them up to the import's viewport width (its
+// media width) and takes no page defaults. Each element keeps the fonts and colours the browser wrote.
+design_core::ops::OpResult<file::PageImport> import_fragment(std::string_view fragment, bool fetch) {
+    file::PageImport page = file::import_page(fragment, std::nullopt, file::PagePlacement::Nodes, fetch);
+    if (page.nodes.size() > 1) {
+        design_core::ParsedNode frame = design_core::ParsedNode::frame("div", std::move(page.nodes));
+        frame.style.set("max-width", design_core::fmt_num(design_core::MediaEnv{}.width) + "px");
+        page.nodes.clear();
+        page.nodes.push_back(std::move(frame));
+    }
+    return page;
+}
+
 // The new top-level layers moved, together, to be centred on `centre`, or to start at the view's top-left
 // when they are wider or taller than the view; in whole pixels.
 void centre_roots(Editor& editor, const std::vector<NodeId>& roots, design_core::Point centre) {
@@ -211,6 +266,10 @@ design_core::ops::OpResult<file::PageImport> import_pasted(std::string_view text
     // HTML, the design's own form among it.
     if (begins_markup(text)) {
         if (auto refusal = element_bound_refusal(text)) return design_core::err(std::move(*refusal));
+        if (for_canvas && !design_core::html::is_stored_form(text)) {
+            if (const std::optional<std::string_view> fragment = fragment_of(text))
+                return import_fragment(*fragment, fetch);
+        }
         return file::import_page(text, std::nullopt,
                                  for_canvas ? file::PagePlacement::Auto : file::PagePlacement::Nodes, fetch);
     }
