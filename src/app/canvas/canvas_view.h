@@ -103,10 +103,13 @@ class CanvasView : public QWidget {
     // The press starts a gesture (gestures/gesture.h) by tool, button and what is under the pointer;
     // the moves go to the one running (or keep the hover without one) and the release ends it.
     // `click_count` is the number of presses in a row, each within the platform's double-click
-    // interval and distance of the one before.
+    // interval and distance of the one before. A gesture whose button is no longer held when a move
+    // or another press of it comes lost its release (it went to a popup, another window or nowhere):
+    // it ends there, as released where it was last seen, and the press starts its own gesture.
     void mouse_down(const QMouseEvent& event, int click_count);
     void mouse_move(const QMouseEvent& event);
     void mouse_up(const QMouseEvent& event);
+    bool end_released_gesture(const QMouseEvent& event);
 
     // ---- Canvas actions (actions.cpp) ----
     void undo();
@@ -318,6 +321,8 @@ class CanvasView : public QWidget {
     EditorHandle editor_;
     std::vector<Subscription> subscriptions_;
     Gesture gesture_ = Idle{};
+    // The button whose press started the running gesture.
+    Qt::MouseButton gesture_button_ = Qt::NoButton;
     std::optional<NodeId> hover_;
     Modifiers modifiers_;
     bool space_held_ = false;
