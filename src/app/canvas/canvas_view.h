@@ -29,8 +29,8 @@
 #include "app/canvas/gestures/snapping.h"
 #include "app/canvas/gestures/vector_edit.h"
 #include "app/canvas/text/text_edit.h"
-#include "app/canvas/transfer/media.h"
 #include "app/editor/editor.h"
+#include "app/file/insertion.h"
 #include "app/kit/window_side.h"
 #include "app/paint/scene.h"
 #include "design-core/text/text_box.h"
@@ -165,7 +165,7 @@ class CanvasView : public QWidget {
     // ---- Media (transfer/media.cpp) ----
     // Picture and SVG files read in the background and inserted at `at`, else at the paste target;
     // unreadable ones are named in one error notice.
-    void insert_media_files(std::vector<std::string> paths, std::optional<DropPoint> at);
+    void insert_media_files(std::vector<std::string> paths, std::optional<file::DropPoint> at);
     // ---- Files dropped from outside (transfer/file_drop.cpp) ----
     // Dropped at canvas point `at`: pictures into the frame there (or as top-level layers), each design
     // file opened in a tab, pages and components imported at the point; anything else ignored.

@@ -12,11 +12,11 @@
 #include "app/async/task.h"
 #include "app/canvas/canvas_view.h"
 #include "app/canvas/transfer/copy.h"
-#include "app/canvas/transfer/media.h"
 #include "app/clipboard/copied_images.h"
 #include "app/clipboard/linux_html.h"
 #include "app/documents/list.h"
 #include "app/file/component_html.h"
+#include "app/file/insertion.h"
 #include "app/kit/window_root.h"
 #include "app/paper/import.h"
 #include "app/settings/settings.h"
@@ -31,7 +31,9 @@ namespace olvik::canvas {
 namespace {
 
 using design_core::NodeId;
-using design_core::ops::InsertMode;
+using file::insert_pasted;
+using file::PasteTarget;
+using file::paste_target;
 
 constexpr std::string_view white_space = " \t\n\r\f\v";
 
@@ -81,7 +83,7 @@ void insert_picture(const EditorHandle& editor, std::optional<media::Media> item
     Editor::Update update(*editor);
     std::vector<media::Media> items;
     items.push_back(std::move(*item));
-    insert_media(*editor, std::move(items), std::nullopt);
+    file::insert_media(*editor, std::move(items), std::nullopt);
 }
 
 // A picture in a heavier format converted off the UI thread, then inserted.
@@ -198,26 +200,6 @@ design_core::ops::OpResult<file::PageImport> import_fragment(std::string_view fr
     return page;
 }
 
-// The new top-level layers moved, together, to be centred on `centre`, or to start at the view's top-left
-// when they are wider or taller than the view; in whole pixels.
-void centre_roots(Editor& editor, const std::vector<NodeId>& roots, design_core::Point centre) {
-    editor.ensure_layout();
-    if (!editor.layout) return;
-    const std::optional<design_core::Rect> bounds = editor.content_bounds(roots);
-    if (!bounds) return;
-    const Camera& camera = editor.camera;
-    const float view_w = editor.viewport.width / camera.zoom, view_h = editor.viewport.height / camera.zoom;
-    const bool larger = bounds->w > view_w || bounds->h > view_h;
-    const design_core::Point to =
-        larger ? design_core::Point{-camera.pan_x / camera.zoom, -camera.pan_y / camera.zoom}
-               : design_core::Point{centre.x - bounds->w / 2, centre.y - bounds->h / 2};
-    const float dx = std::round(to.x - bounds->x), dy = std::round(to.y - bounds->y);
-    if (dx == 0 && dy == 0) return;
-    for (NodeId id : roots) {
-        const design_core::Point at = editor.document.root_position(id);
-        editor.document.set_root_position(id, design_core::Point{at.x + dx, at.y + dy});
-    }
-}
 
 }  // namespace
 
@@ -228,26 +210,6 @@ bool pastes_at_once(std::string_view text) {
     return design_core::html::is_stored_form(text);
 }
 
-PasteTarget paste_target(const Editor& editor, bool beside) {
-    // The canvas point under the middle of the viewport.
-    const Camera& camera = editor.camera;
-    const design_core::Point centre{(editor.viewport.width * 0.5f - camera.pan_x) / camera.zoom,
-                                    (editor.viewport.height * 0.5f - camera.pan_y) / camera.zoom};
-    // Nothing selected.
-    if (editor.selection.empty()) return PasteTarget{std::nullopt, InsertMode::Append, centre, true};
-    // Into the first selected frame, after it, or right of everything.
-    const NodeId first = editor.selection.front();
-    const design_core::Node* node = editor.document.get(first);
-    if (node && design_core::ops::is_container(*node) && !beside) {
-        const auto* children = node->content.child_ids();
-        if (!node->parent || (children && !children->empty()))
-            return PasteTarget{first, InsertMode::Append, centre};
-    }
-    if (node && node->parent) return PasteTarget{first, InsertMode::After, centre};
-    return PasteTarget{
-        std::nullopt, InsertMode::Append,
-        design_core::ops::next_free_position(editor.document.roots(), editor.layout->results())};
-}
 
 design_core::ops::OpResult<file::PageImport> import_pasted(std::string_view text, bool for_canvas,
                                                            bool fetch) {
@@ -284,28 +246,6 @@ design_core::ops::OpResult<file::PageImport> import_pasted(std::string_view text
     return file::PageImport{std::move(nodes), {}, {}, {}};
 }
 
-void insert_pasted(Editor& editor, design_core::ops::OpResult<file::PageImport> pasted,
-                   const PasteTarget& target, const std::shared_ptr<WindowSide>& window) {
-    if (!pasted.ok()) {
-        if (window && window->alive()) window->notify(NoticeKind::Error, pasted.error().message);
-        return;
-    }
-    file::PageImport page = std::move(pasted.value());
-    Editor::Update update(editor);
-    // The fonts stay even when the insertion fails.
-    editor.add_web_fonts(std::move(page.fonts));
-    // One step; a failure leaves the design as it was.
-    editor.document.checkpoint();
-    auto ids = design_core::ops::insert_themed(editor.document, target.anchor, target.mode, page.nodes,
-                                               page.theme, target.position);
-    if (!ids.ok()) {
-        editor.document.revert_checkpoint();
-        return;
-    }
-    if (target.centred && !target.anchor) centre_roots(editor, ids.value(), target.position);
-    editor.changed();
-    editor.select(ids.value());
-}
 
 void CanvasView::paste() {
     const QMimeData* data = QApplication::clipboard()->mimeData();
