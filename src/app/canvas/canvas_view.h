@@ -214,15 +214,6 @@ class CanvasView : public QWidget {
     // `parent` after the last child the press point `press` is past, absolutely in any other, or as a
     // top-level layer; selects it and returns to the Move tool. The new node.
     std::optional<NodeId> create(Tool tool, std::optional<NodeId> parent, Rect rect, Point press);
-    // ---- The pen (gestures/pen.cpp) ----
-    // Makes a vector node of `path` (canvas points), one undo step: absolutely in `parent` while that
-    // stands on the current page, else as a top-level layer; selects it, and with `return_to_move` goes
-    // back to the Move tool.
-    void add_vector(const design_core::VectorPath& path, std::optional<NodeId> parent, bool return_to_move);
-    // A pen press at canvas point `at`; the first one's container `parent` takes the finished path.
-    void pen_down(std::optional<NodeId> parent, bool shift, Point at, float zoom);
-    // Ends the pen's path: a vector node from two points or more, nothing from fewer.
-    void finish_pen(bool return_to_move = true);
     // ---- Path point gestures (gestures/path_points.cpp) ----
     // A left press while a vector edit is open: true when it grabbed or changed the path; else the edit
     // has ended and the press goes on as an ordinary one.

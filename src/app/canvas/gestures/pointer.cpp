@@ -128,7 +128,7 @@ void CanvasView::mouse_down(const QMouseEvent& event, int click_count) {
             changed();
             return;
         case Tool::Pen:
-            pen_down(frame_at(*editor_, at), modifiers_.shift, at, editor_->camera.zoom);
+            pen_press(gesture_context(), frame_at(*editor_, at), at);
             return;
         case Tool::Move:
             move_tool_down(p, at, click_count);
