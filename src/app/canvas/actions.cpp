@@ -187,7 +187,7 @@ void CanvasView::cancel_chain() {
     }
     // The pen's path is finished as it is.
     if (pen_) {
-        finish_pen();
+        finish_pen(gesture_context());
         return;
     }
     // The gesture: a running drag is undone; otherwise the tool, then the selection, one step a press.
@@ -243,7 +243,7 @@ void CanvasView::enter_chain() {
     Editor& e = *editor_;
     // Out of the pen's path or the point edit.
     if (pen_) {
-        finish_pen();
+        finish_pen(gesture_context());
         return;
     }
     if (vector_edit_) {

@@ -101,7 +101,7 @@ void CanvasView::on_event(EditorEvent event) {
         }
         case EditorEvent::ToolChanged:
             // Another tool finishes the pen's path and stays chosen.
-            if (pen_ && e.tool != Tool::Pen) finish_pen(false);
+            if (pen_ && e.tool != Tool::Pen) finish_pen(gesture_context(), false);
             if (e.tool != Tool::Move) vector_edit_.reset();
             changed();
             break;

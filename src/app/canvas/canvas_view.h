@@ -29,8 +29,8 @@
 #include "app/canvas/gestures/snapping.h"
 #include "app/canvas/gestures/vector_edit.h"
 #include "app/canvas/text/text_edit.h"
-#include "app/canvas/transfer/media.h"
 #include "app/editor/editor.h"
+#include "app/file/insertion.h"
 #include "app/kit/window_side.h"
 #include "app/paint/scene.h"
 #include "design-core/text/text_box.h"
@@ -103,10 +103,13 @@ class CanvasView : public QWidget {
     // The press starts a gesture (gestures/gesture.h) by tool, button and what is under the pointer;
     // the moves go to the one running (or keep the hover without one) and the release ends it.
     // `click_count` is the number of presses in a row, each within the platform's double-click
-    // interval and distance of the one before.
+    // interval and distance of the one before. A gesture whose button is no longer held when a move
+    // or another press of it comes lost its release (it went to a popup, another window or nowhere):
+    // it ends there, as released where it was last seen, and the press starts its own gesture.
     void mouse_down(const QMouseEvent& event, int click_count);
     void mouse_move(const QMouseEvent& event);
     void mouse_up(const QMouseEvent& event);
+    bool end_released_gesture(const QMouseEvent& event);
 
     // ---- Canvas actions (actions.cpp) ----
     void undo();
@@ -162,7 +165,7 @@ class CanvasView : public QWidget {
     // ---- Media (transfer/media.cpp) ----
     // Picture and SVG files read in the background and inserted at `at`, else at the paste target;
     // unreadable ones are named in one error notice.
-    void insert_media_files(std::vector<std::string> paths, std::optional<DropPoint> at);
+    void insert_media_files(std::vector<std::string> paths, std::optional<file::DropPoint> at);
     // ---- Files dropped from outside (transfer/file_drop.cpp) ----
     // Dropped at canvas point `at`: pictures into the frame there (or as top-level layers), each design
     // file opened in a tab, pages and components imported at the point; anything else ignored.
@@ -211,15 +214,6 @@ class CanvasView : public QWidget {
     // `parent` after the last child the press point `press` is past, absolutely in any other, or as a
     // top-level layer; selects it and returns to the Move tool. The new node.
     std::optional<NodeId> create(Tool tool, std::optional<NodeId> parent, Rect rect, Point press);
-    // ---- The pen (gestures/pen.cpp) ----
-    // Makes a vector node of `path` (canvas points), one undo step: absolutely in `parent` while that
-    // stands on the current page, else as a top-level layer; selects it, and with `return_to_move` goes
-    // back to the Move tool.
-    void add_vector(const design_core::VectorPath& path, std::optional<NodeId> parent, bool return_to_move);
-    // A pen press at canvas point `at`; the first one's container `parent` takes the finished path.
-    void pen_down(std::optional<NodeId> parent, bool shift, Point at, float zoom);
-    // Ends the pen's path: a vector node from two points or more, nothing from fewer.
-    void finish_pen(bool return_to_move = true);
     // ---- Path point gestures (gestures/path_points.cpp) ----
     // A left press while a vector edit is open: true when it grabbed or changed the path; else the edit
     // has ended and the press goes on as an ordinary one.
@@ -318,6 +312,8 @@ class CanvasView : public QWidget {
     EditorHandle editor_;
     std::vector<Subscription> subscriptions_;
     Gesture gesture_ = Idle{};
+    // The button whose press started the running gesture.
+    Qt::MouseButton gesture_button_ = Qt::NoButton;
     std::optional<NodeId> hover_;
     Modifiers modifiers_;
     bool space_held_ = false;

@@ -10,12 +10,12 @@
 
 #include "app/async/executor.h"
 #include "app/async/task.h"
-#include "app/canvas/transfer/media.h"
 #include "app/disk/disk.h"
 #include "app/disk/paths.h"
 #include "app/editor/editor.h"
 #include "app/file/bundle.h"
 #include "app/file/component_html.h"
+#include "app/file/insertion.h"
 #include "app/images/media_file.h"
 #include "app/net/api.h"
 #include "app/net/page_fetch.h"
@@ -191,7 +191,7 @@ async::Task<async::Done> import_pictures(EditorHandle editor, std::vector<std::s
     }
     {
         Editor::Update update(*editor);
-        canvas::insert_media(*editor, std::move(pictures), canvas::DropPoint{next_free(*editor), std::nullopt});
+        insert_media(*editor, std::move(pictures), DropPoint{next_free(*editor), std::nullopt});
     }
     show_failures(window, failures);
     co_return async::Done{};

@@ -406,6 +406,62 @@ class CanvasVectorEditTest : public CanvasCreateTest {
     std::size_t path_drag_index() const { return std::get<canvas::PathDrag>(view->gesture()).index; }
 };
 
+TEST_F(CanvasVectorEditTest, APentagonClosedOnItsFirstPointOpensWithFiveAnchorsAndDeleteLeavesFour) {
+    struct Case {
+        const char* name;
+        Camera camera;
+        QPoint closing;  // the closing press, from the first point
+    };
+    const std::vector<Case> cases{
+        {"on the first point", Camera{0, 0, 1}, QPoint(0, 0)},
+        {"within the closing distance", Camera{0, 0, 1}, QPoint(3, -2)},
+        {"at zoom 2, between pixels", Camera{-37, -11, 2}, QPoint(1, 1)},
+    };
+    const std::vector<QPoint> corners{QPoint(300, 100), QPoint(400, 170), QPoint(360, 280), QPoint(240, 280),
+                                      QPoint(200, 170)};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        editor->camera = c.camera;
+        editor->notify();
+        frame();
+        editor->set_tool(Tool::Pen);
+        for (QPoint p : corners) click_at(p);
+        click_at(corners.front() + c.closing);
+        const NodeId id = made();
+        const std::optional<VectorPath> drawn = canvas_path(id);
+        ASSERT_TRUE(drawn);
+        EXPECT_TRUE(drawn->closed);
+        EXPECT_EQ(drawn->points.size(), 5u);
+        // A double-click inside opens its points: five, the first where it was drawn.
+        click(view, 2, Qt::LeftButton, {}, QPoint(300, 200));
+        frame();
+        ASSERT_TRUE(view->vector_edit());
+        ASSERT_EQ(points().points.size(), 5u);
+        EXPECT_TRUE(points().closed);
+        const auto on_view = [&](Point p) {
+            return QPoint(int(std::lround(p.x * c.camera.zoom + c.camera.pan_x)),
+                          int(std::lround(p.y * c.camera.zoom + c.camera.pan_y)));
+        };
+        const VectorPath& opened = points();
+        for (std::size_t i = 0; i < corners.size(); ++i)
+            EXPECT_LE((on_view(opened.points[i].point) - corners[i]).manhattanLength(), 2) << i;
+        // A click selects the third anchor; Delete takes it alone.
+        click_at(on_view(opened.points[2].point));
+        ASSERT_EQ(view->vector_edit()->selected, std::optional<std::size_t>(2));
+        press_key("delete");
+        ASSERT_TRUE(view->vector_edit());
+        EXPECT_EQ(points().points.size(), 4u);
+        const std::optional<VectorPath> left = canvas_path(id);
+        ASSERT_TRUE(left);
+        EXPECT_EQ(left->points.size(), 4u);
+        EXPECT_TRUE(left->closed);
+        press_key("escape");
+        editor->document.remove(id);
+        editor->select({});
+        frame();
+    }
+}
+
 TEST_F(CanvasVectorEditTest, APointIsGrabbedWithinSixWindowPixelsAtAnyZoom) {
     const NodeId line = draw({QPoint(100, 100), QPoint(160, 100)}, false);
     for (float zoom : {0.5f, 1.0f, 4.0f}) {

@@ -27,7 +27,7 @@
 
 #include "app/canvas/canvas_view.h"
 #include "app/canvas/transfer/file_drop.h"
-#include "app/canvas/transfer/media.h"
+#include "app/file/insertion.h"
 #include "app/documents/list.h"
 #include "app/file/import.h"
 #include "app/kit/window_root.h"
@@ -276,7 +276,7 @@ TEST_F(CanvasDropTest, AFrameOfAnotherPageTakesNothing) {
     frame();
     media::Media item{"<img data-name=\"Stale\" src=\"x.png\" style=\"width: 5px; height: 5px\">",
                       std::nullopt, images::PixelSize{5, 5}};
-    canvas::insert_media(*editor, {item}, canvas::DropPoint{{30, 40}, board});
+    file::insert_media(*editor, {item}, file::DropPoint{{30, 40}, board});
     const NodeId stale = named("Stale");
     EXPECT_FALSE(editor->document.get(stale)->parent);
     EXPECT_EQ(editor->document.page_of(stale), page);

@@ -15,6 +15,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -124,6 +125,17 @@ class CanvasPasteTest : public CanvasFixture {
     }
     std::string html_of(NodeId id) const {
         return design_core::html::node_to_html(editor->document, id, design_core::html::HtmlFlags{});
+    }
+    // The texts of the layer and those inside it, in order, without the marks that stand for inline
+    // objects (U+FFFC).
+    std::string texts_in(NodeId id) const {
+        std::string out = text_of(id);
+        for (std::size_t at = out.find("\xEF\xBF\xBC"); at != std::string::npos; at = out.find("\xEF\xBF\xBC"))
+            out.erase(at, 3);
+        if (const auto* children = editor->document.get(id)->content.child_ids()) {
+            for (NodeId child : *children) out += texts_in(child);
+        }
+        return out;
     }
     std::string text_of(NodeId id) const {
         const std::string* text = editor->document.get(id)->content.text_value();
@@ -444,6 +456,88 @@ TEST_F(CanvasPasteTest, NothingSelectedCentresThePasteOnTheViewOrStartsALargerOn
             const float cx = left + 640 / zoom / 2, cy = top + 360 / zoom / 2;
             EXPECT_NEAR(box.x + size.w / 2, cx, 0.5f);
             EXPECT_NEAR(box.y + size.h / 2, cy, 0.5f);
+        }
+        keys("delete");
+    }
+}
+
+// A browser's copy as the clipboard holds it: the selection's text, and its markup as the HTML flavour.
+struct FragmentCase {
+    const char* name;
+    const char* html;
+    std::vector<std::string> texts;  // the pasted root's children's texts; empty: the root is the element
+    const char* root_tag;
+    bool page;  // the page frame
+};
+
+TEST_F(CanvasPasteTest, ABrowserFragmentLandsAsWhatWasSelectedCentredInTheView) {
+    constexpr const char* heading =
+        "<h2 style=\"color: rgb(17, 24, 39); font-family: &quot;DejaVu Serif&quot;, serif; font-size: 24px; "
+        "font-weight: 700; margin: 0px 0px 8px;\">Plans</h2>";
+    constexpr const char* text =
+        "<p style=\"color: rgb(75, 85, 99); font-family: &quot;DejaVu Sans&quot;, sans-serif; font-size: 14px; "
+        "margin: 0px;\">Pick the one that fits.</p>";
+    constexpr const char* button =
+        "<button style=\"color: rgb(255, 255, 255); font-family: &quot;DejaVu Sans&quot;, sans-serif; "
+        "font-size: 14px; background-color: rgb(37, 99, 235); padding: 6px 12px;\">Buy</button>";
+    const std::string several = std::string("<meta charset='utf-8'>") + heading + text + button;
+    const std::string marked = std::string("<html><body>\n<!--StartFragment-->") + heading + text +
+                               "<!--EndFragment-->\n</body></html>";
+    const std::string one = std::string("<meta charset='utf-8'>") + heading;
+    const std::string page = std::string("<!DOCTYPE html><html><head><title>Plans</title></head><body>") +
+                             heading + text + "</body></html>";
+    const std::vector<FragmentCase> cases{
+        {"one element: itself", one.c_str(), {}, "h2", false},
+        {"three elements: one frame of them in order", several.c_str(),
+         {"Plans", "Pick the one that fits.", "Buy"}, "div", false},
+        {"fragment markers: what they hold", marked.c_str(), {"Plans", "Pick the one that fits."}, "div", false},
+        {"a whole page: the page frame", page.c_str(), {"Plans", "Pick the one that fits."}, "div", true},
+    };
+    for (const FragmentCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        keys("escape");
+        ASSERT_TRUE(editor->selection.empty());
+        auto* data = new QMimeData;
+        data->setText("Plans");
+        data->setHtml(QString::fromStdString(c.html));
+        set_clipboard(data);
+        const std::size_t roots = editor->document.roots().size();
+        const std::size_t steps = editor->document.undo_steps().size();
+        keys("secondary-v");
+        ASSERT_TRUE(wait_for([&] { return editor->document.roots().size() == roots + 1; }));
+        ASSERT_EQ(editor->selection.size(), 1u);
+        const NodeId pasted = editor->selection.front();
+        const design_core::Node* root = editor->document.get(pasted);
+        EXPECT_EQ(editor->document.undo_steps().size(), steps + 1);
+        EXPECT_FALSE(root->parent);
+        EXPECT_EQ(root->tag, c.root_tag);
+        std::vector<std::string> texts;
+        if (const auto* children = root->content.child_ids()) {
+            for (NodeId child : *children) texts.push_back(texts_in(child));
+        }
+        if (!c.texts.empty()) EXPECT_EQ(texts, c.texts);
+        const design_core::Rect box = editor->layout->get(pasted)->rect;
+        if (c.page) {
+            // A page keeps its frame, as wide as the import's viewport and in the page's defaults.
+            EXPECT_FLOAT_EQ(box.w, 1440);
+        } else {
+            // The frame takes no page defaults: nothing of its own but its width bound, which its content
+            // is well inside; each text keeps the family and colour the browser wrote.
+            if (!c.texts.empty()) {
+                EXPECT_EQ(root->style.get("font-family"), std::nullopt);
+                EXPECT_EQ(root->style.get("font-size"), std::nullopt);
+                EXPECT_EQ(root->style.get("max-width").value_or(""), "1440px");
+                EXPECT_LT(box.w, 640);
+                float widest = 0;
+                for (NodeId child : *root->content.child_ids()) widest = std::max(widest, editor->layout->get(child)->rect.w);
+                EXPECT_FLOAT_EQ(box.w, widest);
+            }
+            const NodeId first = c.texts.empty() ? pasted : root->content.child_ids()->front();
+            EXPECT_EQ(editor->document.get(first)->style.get("font-family").value_or(""), "\"DejaVu Serif\", serif");
+            EXPECT_EQ(editor->document.get(first)->style.get("color").value_or(""), "#111827");
+            // Centred on the view's centre, in whole pixels.
+            EXPECT_NEAR(box.x + box.w / 2, 320, 0.5f);
+            EXPECT_NEAR(box.y + box.h / 2, 180, 0.5f);
         }
         keys("delete");
     }

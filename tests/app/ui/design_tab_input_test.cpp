@@ -1,7 +1,7 @@
 // Input in a design tab, with real input. Canvas keys from anywhere in the tab: after a click on a panel
 // or Enter in a field the canvas's bindings still work, while a focused widget that takes a key keeps it
 // (a text field its letters and its own undo, a slider its arrows), and the menu's Undo acts on the
-// design. Paste: plain text keeps its spaces and line feeds through the stored form, and a paste over
+// design; a press whose release went elsewhere leaves no drag running. Paste: plain text keeps its spaces and line feeds through the stored form, and a paste over
 // the element bound changes nothing and says so once.
 #include <gtest/gtest.h>
 
@@ -191,6 +191,82 @@ TEST_F(DesignTabTest, EachCreationStartsAtItsOwnPressAfterAClickElsewhereAndAToo
         ASSERT_TRUE(key("v").ok());
         ASSERT_TRUE(editor_->document.roots().empty());
         settle();
+    }
+}
+
+// A gesture begun on the canvas whose release went elsewhere: a popup opened while the button was held
+// takes the release, as the window system gives a grab's release to whoever holds the grab.
+struct LostRelease {
+    const char* name;
+    const char* tool_key;
+    bool on_box;  // the press lands on a selected box, and the pointer drags it before the popup
+};
+
+TEST_F(DesignTabTest, APressWhoseReleaseTheCanvasNeverSawLeavesNoDragRunning) {
+    const std::vector<LostRelease> cases{
+        {"a rectangle's press", "r", false},
+        {"a marquee on empty canvas", "v", false},
+        {"a drag of the selected box", "v", true},
+        {"a pan with the Hand tool", "h", false},
+    };
+    canvas::CanvasView* view = workspace_->canvas();
+    for (const LostRelease& c : cases) {
+        SCOPED_TRACE(c.name);
+        const NodeId box = add_box();
+        const Camera& camera = editor_->camera;
+        const float zoom = camera.zoom;
+        const auto on_view = [&](float x, float y) {
+            return QPoint(int(std::lround(camera.pan_x + x * zoom)), int(std::lround(camera.pan_y + y * zoom)));
+        };
+        if (!c.on_box) editor_->select({});
+        view->setFocus(Qt::OtherFocusReason);
+        ASSERT_TRUE(key(c.tool_key).ok());
+        const QPoint p = c.on_box ? on_view(20, 20) : on_view(300, 260);
+        press(view, Qt::LeftButton, p);
+        ASSERT_FALSE(std::holds_alternative<canvas::Idle>(view->gesture()));
+        if (c.on_box) hover(view, p + QPoint(30, 10));
+        // Something opens a popup while the button is held; the release goes to it, and Escape closes it.
+        QMenu popup(window_);
+        popup.addAction(QStringLiteral("One"));
+        popup.popup(view->mapToGlobal(QPoint(10, 10)));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&popup));
+        release(view, Qt::LeftButton, p + QPoint(30, 10));
+        ASSERT_TRUE(key("escape").ok());
+        ASSERT_FALSE(popup.isVisible());
+        window_->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window_));
+        settle();
+        // Back on the canvas, no button held: nothing is dragged any more.
+        hover(view, on_view(380, 120));
+        EXPECT_TRUE(std::holds_alternative<canvas::Idle>(view->gesture()));
+        const std::string box_left = editor_->document.get(box)->style.get("left").value_or("");
+        // R and a drag from Q: the rectangle spans that drag.
+        view->setFocus(Qt::OtherFocusReason);
+        const Result<Ok> r = key("r");
+        ASSERT_TRUE(r.ok()) << r.error();
+        const QPoint from = on_view(360, 100), to = from + QPoint(160, 90);
+        hover(view, from);
+        press(view, Qt::LeftButton, from);
+        for (int i = 1; i <= 8; ++i) hover(view, from + (to - from) * i / 8);
+        release(view, Qt::LeftButton, to);
+        settle();
+        ASSERT_EQ(editor_->selection.size(), 1u);
+        const NodeId made = editor_->selection.front();
+        ASSERT_NE(made, box);
+        const design_core::LayoutBox* drawn = editor_->layout->get(made);
+        ASSERT_NE(drawn, nullptr);
+        EXPECT_NEAR(drawn->rect.x, 360, 1.0f);
+        EXPECT_NEAR(drawn->rect.y, 100, 1.0f);
+        EXPECT_NEAR(drawn->rect.w, 160 / zoom, 1.0f);
+        EXPECT_NEAR(drawn->rect.h, 90 / zoom, 1.0f);
+        // The box stays where the lost gesture left it.
+        EXPECT_EQ(editor_->document.get(box)->style.get("left").value_or(""), box_left);
+        // The next case starts on an empty canvas.
+        Editor::Update update(*editor_);
+        editor_->document.checkpoint();
+        for (NodeId root : std::vector<NodeId>(editor_->document.roots())) editor_->document.remove(root);
+        editor_->changed();
+        editor_->select({});
     }
 }
 

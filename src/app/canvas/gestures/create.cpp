@@ -15,6 +15,7 @@
 #include "app/canvas/canvas_view.h"
 #include "app/canvas/gestures/drop.h"
 #include "app/canvas/gestures/gesture.h"
+#include "app/canvas/gestures/pen.h"
 #include "design-core/compute/layout_style.h"
 #include "design-core/css/value.h"
 #include "design-core/ops/geometry.h"
@@ -66,7 +67,7 @@ void Create::end(const GestureContext& cx) const {
             design_core::VectorPath line;
             line.points = {design_core::Anchor{std::nullopt, std::nullopt, start},
                            design_core::Anchor{std::nullopt, std::nullopt, current}};
-            cx.view.add_vector(line, parent, true);
+            add_vector(cx, line, parent, true);
         }
         e.set_tool(Tool::Move);
         return;

@@ -38,40 +38,41 @@ void PenHandle::move(const GestureContext& cx, Point, Point at) {
     cx.changed();
 }
 
-void CanvasView::pen_down(std::optional<NodeId> parent, bool shift, Point at, float zoom) {
+void pen_press(const GestureContext& cx, std::optional<NodeId> parent, Point at) {
+    std::optional<PenPath>& pen = cx.pen;
     // The first press starts the path in the container under it.
-    if (!pen_) pen_ = PenPath{parent, {}, at};
-    std::vector<design_core::Anchor>& points = pen_->path.points;
-    if (!points.empty() && shift) at = in_45_degree_steps(points.back().point, at);
+    if (!pen) pen = PenPath{parent, {}, at};
+    std::vector<design_core::Anchor>& points = pen->path.points;
+    if (!points.empty() && cx.modifiers.shift) at = in_45_degree_steps(points.back().point, at);
     if (points.size() >= 2) {
         const Point first = points.front().point;
-        if (std::hypot(at.x - first.x, at.y - first.y) * zoom < kPenCloseDistance) {
-            pen_->path.closed = true;
-            finish_pen(true);
+        if (std::hypot(at.x - first.x, at.y - first.y) * cx.editor.camera.zoom < kPenCloseDistance) {
+            pen->path.closed = true;
+            finish_pen(cx, true);
             return;
         }
     }
     // A corner point, whose handles a drag from here pulls out.
     points.push_back(design_core::Anchor{std::nullopt, std::nullopt, at});
-    pen_->preview = at;
-    gesture_ = PenHandle{at};
-    changed();
+    pen->preview = at;
+    cx.gesture = PenHandle{at};
+    cx.changed();
 }
 
-void CanvasView::finish_pen(bool return_to_move) {
-    std::optional<PenPath> pen = std::exchange(pen_, std::nullopt);
+void finish_pen(const GestureContext& cx, bool return_to_move) {
+    std::optional<PenPath> pen = std::exchange(cx.pen, std::nullopt);
     if (!pen) return;
     if (pen->path.points.size() < 2) {
-        if (return_to_move) editor_->set_tool(Tool::Move);
-        changed();
+        if (return_to_move) cx.editor.set_tool(Tool::Move);
+        cx.changed();
         return;
     }
-    add_vector(pen->path, pen->parent, return_to_move);
+    add_vector(cx, pen->path, pen->parent, return_to_move);
 }
 
-void CanvasView::add_vector(const design_core::VectorPath& path, std::optional<NodeId> parent,
-                            bool return_to_move) {
-    Editor& e = *editor_;
+void add_vector(const GestureContext& cx, const design_core::VectorPath& path, std::optional<NodeId> parent,
+                bool return_to_move) {
+    Editor& e = cx.editor;
     design_core::Document& doc = e.document;
     {
         Editor::Update update(e);
@@ -95,7 +96,7 @@ void CanvasView::add_vector(const design_core::VectorPath& path, std::optional<N
         e.select({id});
         if (return_to_move) e.set_tool(Tool::Move);
     }
-    changed();
+    cx.changed();
 }
 
 }  // namespace olvik::canvas

@@ -37,4 +37,17 @@ struct PenHandle {
     void move(const GestureContext& cx, design_core::Point view, design_core::Point at);
 };
 
+// A pen press at canvas point `at`: the first one begins the path in the container `parent`, which takes
+// the finished node; one within the closing distance of the first of two points or more closes and
+// finishes the path; any other places a corner point and starts its `PenHandle` (Shift: in 45° steps).
+void pen_press(const GestureContext& cx, std::optional<design_core::NodeId> parent, design_core::Point at);
+// Ends the pen's path: a vector node from two points or more, nothing from fewer; with `return_to_move`
+// the Move tool follows.
+void finish_pen(const GestureContext& cx, bool return_to_move = true);
+// Makes a vector node of `path` (canvas points), one undo step: absolutely in `parent` while that stands
+// on the current page, else as a top-level layer; selects it, and with `return_to_move` goes back to the
+// Move tool. The Line tool's path becomes its node the same way.
+void add_vector(const GestureContext& cx, const design_core::VectorPath& path,
+                std::optional<design_core::NodeId> parent, bool return_to_move);
+
 }  // namespace olvik::canvas

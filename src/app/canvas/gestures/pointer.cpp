@@ -79,7 +79,18 @@ int CanvasView::count_click(const QMouseEvent& event, bool qt_double_click) {
     return count;
 }
 
+bool CanvasView::end_released_gesture(const QMouseEvent& event) {
+    if (std::holds_alternative<Idle>(gesture_)) return false;
+    const bool pressed_again = event.type() != QEvent::MouseMove && event.button() == gesture_button_;
+    if (!pressed_again && event.buttons().testFlag(gesture_button_)) return false;
+    mouse_up(event);
+    return true;
+}
+
 void CanvasView::mouse_down(const QMouseEvent& event, int click_count) {
+    // A gesture still running lost its release: it ends before this press starts another.
+    end_released_gesture(event);
+    gesture_button_ = event.button();
     // A press focuses the canvas; the point and modifiers are read.
     if (!hasFocus()) setFocus(Qt::MouseFocusReason);
     const Point p = view_point(event, bounds_);
@@ -117,7 +128,7 @@ void CanvasView::mouse_down(const QMouseEvent& event, int click_count) {
             changed();
             return;
         case Tool::Pen:
-            pen_down(frame_at(*editor_, at), modifiers_.shift, at, editor_->camera.zoom);
+            pen_press(gesture_context(), frame_at(*editor_, at), at);
             return;
         case Tool::Move:
             move_tool_down(p, at, click_count);
@@ -276,7 +287,8 @@ void CanvasView::mouse_move(const QMouseEvent& event) {
     modifiers_ = Modifiers::of(event.modifiers());
     const Point p = view_point(event, bounds_);
     const Point at = canvas_point(editor_->camera, p);
-    if (std::holds_alternative<Idle>(gesture_)) {
+    // Without its button held the gesture lost its release and ends; the move is a hover.
+    if (std::holds_alternative<Idle>(gesture_) || end_released_gesture(event)) {
         update_hover(p, at);
         return;
     }

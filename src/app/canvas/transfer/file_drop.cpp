@@ -38,7 +38,7 @@ void CanvasView::drop_files(const std::vector<std::string>& paths, design_core::
     std::vector<std::string> pictures, rest;
     for (const std::string& path : paths) (media::is_media_path(path) ? pictures : rest).push_back(path);
     // Pictures into the frame under the point, or as top-level layers there.
-    if (!pictures.empty()) insert_media_files(std::move(pictures), DropPoint{at, frame_at(e, at)});
+    if (!pictures.empty()) insert_media_files(std::move(pictures), file::DropPoint{at, frame_at(e, at)});
     // Designs open, each in its own task; pages and components are imported; the rest is ignored.
     std::vector<std::string> importable;
     for (std::string& path : rest) {

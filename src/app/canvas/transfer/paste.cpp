@@ -12,14 +12,15 @@
 #include "app/async/task.h"
 #include "app/canvas/canvas_view.h"
 #include "app/canvas/transfer/copy.h"
-#include "app/canvas/transfer/media.h"
 #include "app/clipboard/copied_images.h"
 #include "app/clipboard/linux_html.h"
 #include "app/documents/list.h"
 #include "app/file/component_html.h"
+#include "app/file/insertion.h"
 #include "app/kit/window_root.h"
 #include "app/paper/import.h"
 #include "app/settings/settings.h"
+#include "design-core/css/value.h"
 #include "design-core/html/parse.h"
 #include "design-core/html/writer.h"
 #include "design-core/jsx/page.h"
@@ -30,7 +31,9 @@ namespace olvik::canvas {
 namespace {
 
 using design_core::NodeId;
-using design_core::ops::InsertMode;
+using file::insert_pasted;
+using file::PasteTarget;
+using file::paste_target;
 
 constexpr std::string_view white_space = " \t\n\r\f\v";
 
@@ -80,7 +83,7 @@ void insert_picture(const EditorHandle& editor, std::optional<media::Media> item
     Editor::Update update(*editor);
     std::vector<media::Media> items;
     items.push_back(std::move(*item));
-    insert_media(*editor, std::move(items), std::nullopt);
+    file::insert_media(*editor, std::move(items), std::nullopt);
 }
 
 // A picture in a heavier format converted off the UI thread, then inserted.
@@ -143,26 +146,60 @@ async::Task<async::Done> paste_flavour(EditorHandle editor, std::optional<std::s
     co_return async::Done{};
 }
 
-// The new top-level layers moved, together, to be centred on `centre`, or to start at the view's top-left
-// when they are wider or taller than the view; in whole pixels.
-void centre_roots(Editor& editor, const std::vector<NodeId>& roots, design_core::Point centre) {
-    editor.ensure_layout();
-    if (!editor.layout) return;
-    const std::optional<design_core::Rect> bounds = editor.content_bounds(roots);
-    if (!bounds) return;
-    const Camera& camera = editor.camera;
-    const float view_w = editor.viewport.width / camera.zoom, view_h = editor.viewport.height / camera.zoom;
-    const bool larger = bounds->w > view_w || bounds->h > view_h;
-    const design_core::Point to =
-        larger ? design_core::Point{-camera.pan_x / camera.zoom, -camera.pan_y / camera.zoom}
-               : design_core::Point{centre.x - bounds->w / 2, centre.y - bounds->h / 2};
-    const float dx = std::round(to.x - bounds->x), dy = std::round(to.y - bounds->y);
-    if (dx == 0 && dy == 0) return;
-    for (NodeId id : roots) {
-        const design_core::Point at = editor.document.root_position(id);
-        editor.document.set_root_position(id, design_core::Point{at.x + dx, at.y + dy});
+// The clipboard's HTML is a fragment of a page, not a page: it has no `html` element, or it marks the
+// part that was selected with `<!--StartFragment-->`. Answers the fragment's own markup, else none.
+constexpr std::string_view fragment_start = "<!--StartFragment-->";
+constexpr std::string_view fragment_end = "<!--EndFragment-->";
+
+bool starts_tag(std::string_view text, std::size_t at, std::string_view name) {
+    if (at + 1 + name.size() > text.size()) return false;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const char c = text[at + 1 + i];
+        if ((c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c) != name[i]) return false;
     }
+    const std::size_t next = at + 1 + name.size();
+    return next == text.size() || white_space.find(text[next]) != std::string_view::npos || text[next] == '>' ||
+           text[next] == '/';
 }
+
+bool has_html_element(std::string_view text) {
+    for (std::size_t at = text.find('<'); at != std::string_view::npos; at = text.find('<', at + 1)) {
+        // Comments may mention anything.
+        if (text.substr(at).starts_with("<!--")) {
+            at = text.find("-->", at + 4);
+            if (at == std::string_view::npos) return false;
+            continue;
+        }
+        if (starts_tag(text, at, "html")) return true;
+    }
+    return false;
+}
+
+std::optional<std::string_view> fragment_of(std::string_view text) {
+    if (const std::size_t start = text.find(fragment_start); start != std::string_view::npos) {
+        const std::size_t from = start + fragment_start.size();
+        const std::size_t end = text.find(fragment_end, from);
+        return text.substr(from, end == std::string_view::npos ? std::string_view::npos : end - from);
+    }
+    if (!has_html_element(text)) return text;
+    return std::nullopt;
+}
+
+
+// A fragment lands as what was selected: one top-level element as itself; several as the children of
+// one frame that keeps their order and block flow, hugs them up to the import's viewport width (its
+// media width) and takes no page defaults. Each element keeps the fonts and colours the browser wrote.
+design_core::ops::OpResult<file::PageImport> import_fragment(std::string_view fragment, bool fetch) {
+    file::PageImport page = file::import_page(fragment, std::nullopt, file::PagePlacement::Nodes, fetch);
+    if (page.nodes.size() > 1) {
+        design_core::ParsedNode frame = design_core::ParsedNode::frame("div", std::move(page.nodes));
+        frame.style.set("max-width", design_core::fmt_num(design_core::MediaEnv{}.width) + "px");
+        page.nodes.clear();
+        page.nodes.push_back(std::move(frame));
+    }
+    return page;
+}
+
 
 }  // namespace
 
@@ -173,26 +210,6 @@ bool pastes_at_once(std::string_view text) {
     return design_core::html::is_stored_form(text);
 }
 
-PasteTarget paste_target(const Editor& editor, bool beside) {
-    // The canvas point under the middle of the viewport.
-    const Camera& camera = editor.camera;
-    const design_core::Point centre{(editor.viewport.width * 0.5f - camera.pan_x) / camera.zoom,
-                                    (editor.viewport.height * 0.5f - camera.pan_y) / camera.zoom};
-    // Nothing selected.
-    if (editor.selection.empty()) return PasteTarget{std::nullopt, InsertMode::Append, centre, true};
-    // Into the first selected frame, after it, or right of everything.
-    const NodeId first = editor.selection.front();
-    const design_core::Node* node = editor.document.get(first);
-    if (node && design_core::ops::is_container(*node) && !beside) {
-        const auto* children = node->content.child_ids();
-        if (!node->parent || (children && !children->empty()))
-            return PasteTarget{first, InsertMode::Append, centre};
-    }
-    if (node && node->parent) return PasteTarget{first, InsertMode::After, centre};
-    return PasteTarget{
-        std::nullopt, InsertMode::Append,
-        design_core::ops::next_free_position(editor.document.roots(), editor.layout->results())};
-}
 
 design_core::ops::OpResult<file::PageImport> import_pasted(std::string_view text, bool for_canvas,
                                                            bool fetch) {
@@ -211,6 +228,10 @@ design_core::ops::OpResult<file::PageImport> import_pasted(std::string_view text
     // HTML, the design's own form among it.
     if (begins_markup(text)) {
         if (auto refusal = element_bound_refusal(text)) return design_core::err(std::move(*refusal));
+        if (for_canvas && !design_core::html::is_stored_form(text)) {
+            if (const std::optional<std::string_view> fragment = fragment_of(text))
+                return import_fragment(*fragment, fetch);
+        }
         return file::import_page(text, std::nullopt,
                                  for_canvas ? file::PagePlacement::Auto : file::PagePlacement::Nodes, fetch);
     }
@@ -225,34 +246,6 @@ design_core::ops::OpResult<file::PageImport> import_pasted(std::string_view text
     return file::PageImport{std::move(nodes), {}, {}, {}};
 }
 
-void insert_pasted(Editor& editor, design_core::ops::OpResult<file::PageImport> pasted,
-                   const PasteTarget& target, const std::shared_ptr<WindowSide>& window) {
-    if (!pasted.ok()) {
-        if (window && window->alive()) window->notify(NoticeKind::Error, pasted.error().message);
-        return;
-    }
-    file::PageImport page = std::move(pasted.value());
-    Editor::Update update(editor);
-    // The fonts stay even when the insertion fails.
-    editor.add_web_fonts(std::move(page.fonts));
-    // One step; a failure leaves the design as it was.
-    editor.document.checkpoint();
-    auto ids = design_core::ops::insert_themed(editor.document, target.anchor, target.mode, page.nodes,
-                                               page.theme, target.position);
-    if (!ids.ok()) {
-        editor.document.revert_checkpoint();
-        return;
-    }
-    if (target.centred && !target.anchor) centre_roots(editor, ids.value(), target.position);
-    editor.changed();
-    editor.select(ids.value());
-    // What the filter kept out of the design, said once for the whole paste.
-    if (!page.left_out.empty() && window && window->alive()) {
-        std::string said;
-        for (const std::string& sentence : page.left_out) said += (said.empty() ? "" : " ") + sentence;
-        window->notify(NoticeKind::Warning, std::move(said));
-    }
-}
 
 void CanvasView::paste() {
     const QMimeData* data = QApplication::clipboard()->mimeData();
