@@ -109,7 +109,7 @@ TEST(ImportGenerated, PseudoElements) {
 }
 
 // In whole pages an inline-block pseudo-element is an inline object of its element's text, as a real
-// inline-block element is; one of text alone is a span of it.
+// inline-block element is, one of text alone too.
 TEST(ImportGenerated, InlineBlockPseudoElementsAreInlineObjects) {
     struct Case {
         const char* css;
@@ -121,7 +121,8 @@ TEST(ImportGenerated, InlineBlockPseudoElementsAreInlineObjects) {
         {"p::after { content: \"x\"; display: inline-flex }", "<p>a</p>", "p[#\"a\uFFFC\", span'::after'\"x\"]"},
         {"b::before { content: \"\"; display: inline-block; width: 7px }", "<p>a <b>b</b></p>",
          "p[#\"a \uFFFCb\"{b:2-6}, span'::before'[]]"},
-        {"p::before { content: \"New\"; display: inline-block; padding: 2px }", "<p>a</p>", "p\"Newa\"{span:0-3}"},
+        {"p::before { content: \"New\"; display: inline-block; padding: 2px }", "<p>a</p>",
+         "p[#\"\uFFFCa\", span'::before'\"New\"]"},
         // Out of flow it stays a node of its own.
         {"p::before { content: \"\"; display: inline-block; position: absolute }", "<p>a</p>",
          "p[span'::before'[], #\"a\"]"},
