@@ -266,6 +266,33 @@ TEST(ImportGenerated, TablePlacement) {
     for (const Case& c : cases) EXPECT_EQ(cells(one_table(c.table)), c.cells) << c.table;
 }
 
+// Border spacing lies around the cells only: a caption reaches the table's sides and the edge or caption
+// above it, whatever spacing the table has; collapsed tables have none to take back.
+TEST(ImportGenerated, CaptionsTakeNoBorderSpacing) {
+    struct Case {
+        const char* table;
+        const char* left;
+        const char* right;
+        const char* top;
+    } cases[] = {
+        {"<table><caption>c</caption><tr><td>a</td></tr></table>", "-2px", "-2px",
+         "-2px"},
+        {"<table style=\"border-spacing: 6px\"><caption style=\"margin-left: 10px\">c</caption><tr><td>a</td></tr></table>",
+         "4px", "-6px", "-6px"},
+        {"<table style=\"border-collapse: collapse\"><caption>c</caption><tr><td>a</td></tr></table>", "-", "-", "-"},
+        {"<table style=\"border-spacing: 0\"><caption>c</caption><tr><td>a</td></tr></table>", "-", "-", "-"},
+    };
+    for (const Case& c : cases) {
+        const ParsedNode table = one_table(c.table);
+        const auto& children = kids(table);
+        ASSERT_FALSE(children.empty()) << c.table;
+        const Style& caption = children.front().style;
+        EXPECT_EQ(get(caption, "margin-left"), c.left) << c.table;
+        EXPECT_EQ(get(caption, "margin-right"), c.right) << c.table;
+        EXPECT_EQ(get(caption, "margin-top"), c.top) << c.table;
+    }
+}
+
 TEST(ImportGenerated, TableStyles) {
     ParsedNode plain = one_table("<table data-name=\"Prices\" data-inline id=\"t\"><tr><td>a</td><td>b</td></tr></table>");
     EXPECT_EQ(plain.tag, "table");
