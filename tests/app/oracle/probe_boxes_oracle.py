@@ -8,9 +8,10 @@ With --scale S both lay the pages out for a device of S pixels per CSS pixel (`o
 on a screen of that scale).
 With --sites N it also lays out N pages written as real sites write them (site_pages.py, seeded by
 --site-seed), within the pages' tolerance; pages using what the layout leaves out are counted apart and
-not failed, and the figures say how many pages and boxes agree.
+not failed, and the figures say how many pages and boxes agree. --separate-borders keeps their tables'
+borders separate.
 Usage: probe_boxes_oracle.py OLVIK [--pages N] [--seed S] [--keep DIR] [--fixtures DIR] [--scale S]
-[--fixture-tolerance PX] [--sites N] [--site-seed S]."""
+[--fixture-tolerance PX] [--sites N] [--site-seed S] [--separate-borders]."""
 
 import argparse
 import json
@@ -115,6 +116,7 @@ def main():
     parser.add_argument("--fixture-tolerance", type=float, default=FIXTURE_TOLERANCE)
     parser.add_argument("--sites", type=int, default=0)
     parser.add_argument("--site-seed", type=int, default=1)
+    parser.add_argument("--separate-borders", action="store_true")
     args = parser.parse_args()
     with tempfile.TemporaryDirectory() as temporary:
         folder = args.keep or temporary
@@ -129,7 +131,7 @@ def main():
         outside = set()
         for n in range(args.sites):
             path = os.path.join(folder, f"site-{n}.html")
-            html, leaves_out = site_page(random.Random(args.site_seed * 100019 + n))
+            html, leaves_out = site_page(random.Random(args.site_seed * 100019 + n), not args.separate_borders)
             with open(path, "w") as out:
                 out.write(html)
             if leaves_out:

@@ -2,8 +2,9 @@
 of nav bars, card grids, articles with floated figures and clearfixes, forms, tables with captions,
 colspans and collapsed borders, inline-block shops, badges, media objects and footers.
 
-`site_page(rng)` returns (html, outside): `outside` is true when the page uses something the layout leaves
+`site_page(rng, collapsed=True)` returns (html, outside): `outside` is true when the page uses something the layout leaves
 out (`ch` lengths, `overflow-wrap: anywhere`, named grid areas), so that such pages are counted apart.
+With `collapsed` false its tables keep their borders separate.
 Every element that lays out as a box carries data-probe; inline spans inside text do not.
 """
 
@@ -14,8 +15,9 @@ COLOURS = ["#2563eb", "#7c3aed", "#db2777", "#059669", "#d97706", "#0f172a", "#3
 
 
 class Site:
-    def __init__(self, rng):
+    def __init__(self, rng, collapsed=True):
         self.r = rng
+        self.collapsed = collapsed
         self.count = 0
         self.outside = False
         self.rules = []
@@ -153,7 +155,7 @@ class Site:
         return f'<div {self.p()}>{items}</div>'
 
     def table(self):
-        collapse = self.r.random() < 0.7
+        collapse = self.r.random() < 0.7 and self.collapsed
         border = self.r.choice([1, 1, 2])
         self.rule(f".data {{ {'border-collapse: collapse; ' if collapse else ''}width: {self.r.choice(['100%', 'auto', '80%'])}; "
                   f"font-size: {self.px(13, 14)} }}")
@@ -249,6 +251,6 @@ class Site:
                 f'</style></head><body><div data-probe="top" style="width: {width}px">{"".join(parts)}</div></body></html>')
 
 
-def site_page(rng):
-    site = Site(rng)
+def site_page(rng, collapsed=True):
+    site = Site(rng, collapsed)
     return site.html(), site.outside
