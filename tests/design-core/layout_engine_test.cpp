@@ -147,6 +147,25 @@ TEST(LayoutEngine, InlineBlockShrinksToItsLine) {
     }
 }
 
+// An inline-block of two lines stands on its last line's baseline (css2 §10.8.1): a 10 px text of 12 px
+// lines (baseline 9 px into each) beside a 20 px strut (ascent 16, descent 4) reaches 21 px above the
+// baseline and 3 below, so the line is 25 px tall and the block at its top; on its first baseline it
+// would hang 15 px down and make the line 31.
+TEST(LayoutEngine, InlineBlockStandsOnItsLastBaseline) {
+    Fixture f;
+    f.shaper.font_metrics = FontMetrics{0.8f, 0.2f, 0, 0.5f, false};
+    f.shaper.metrics_per_px = true;
+    const NodeId root = add_root(f.doc, "width: 400px; font-size: 20px; line-height: 20px");
+    const NodeId text = add_node(f.doc, root, "", "", Content::text("a\xEF\xBF\xBC"));
+    const NodeId object = add_node(f.doc, root, "span", "display: inline-block; width: 60px; font-size: 10px; line-height: 12px",
+                                   Content::text("aaaa bbbb"));
+    f.update();
+    ASSERT_NE(f.engine.get(object), nullptr);
+    EXPECT_EQ(f.engine.get(object)->rect.h, 24);
+    EXPECT_EQ(f.at(text).size.height, 25);
+    EXPECT_EQ(f.engine.get(object)->rect.y - f.engine.get(root)->rect.y, 0);
+}
+
 TEST(LayoutEngine, RootsWorkedOnByUpdate) {
     // Each case edits the document after a first update, then updates again.
     struct Case {
