@@ -181,8 +181,8 @@ TEST(ImportConvert, InlineRuns) {
         // Preserved blanks inside the paragraph stay, at its edges they go.
         {"<p><span style=\"white-space:pre\">  a  </span></p>", false, "p\"a\"{span:0-1}"},
         {"<p>x<span style=\"white-space:pre\">  a  </span>y</p>", false, "p\"x  a  y\"{span:1-6}"},
-        // Inline blocks of text only are spans in whole pages; sized ones are objects.
-        {"<p>a<span style=\"display:inline-block\">b</span>c</p>", true, "p\"abc\"{span:1-2}"},
+        // Inline blocks are objects in whole pages, of text only or sized.
+        {"<p>a<span style=\"display:inline-block\">b</span>c</p>", true, "p[#\"a\uFFFCc\", span\"b\"]"},
         {"<p>a<span style=\"display:inline-block;width:10px\">b</span>c</p>", true,
          "p[#\"a\uFFFCc\", span\"b\"]"},
         {"<p>a<span style=\"display:inline-block\">b</span>c</p>", false, "p[#\"a\", span\"b\", #\"c\"]"},

@@ -109,7 +109,7 @@ TEST(ImportGenerated, PseudoElements) {
 }
 
 // In whole pages an inline-block pseudo-element is an inline object of its element's text, as a real
-// inline-block element is; one of text alone is a span of it.
+// inline-block element is, one of text alone too.
 TEST(ImportGenerated, InlineBlockPseudoElementsAreInlineObjects) {
     struct Case {
         const char* css;
@@ -121,7 +121,8 @@ TEST(ImportGenerated, InlineBlockPseudoElementsAreInlineObjects) {
         {"p::after { content: \"x\"; display: inline-flex }", "<p>a</p>", "p[#\"a\uFFFC\", span'::after'\"x\"]"},
         {"b::before { content: \"\"; display: inline-block; width: 7px }", "<p>a <b>b</b></p>",
          "p[#\"a \uFFFCb\"{b:2-6}, span'::before'[]]"},
-        {"p::before { content: \"New\"; display: inline-block; padding: 2px }", "<p>a</p>", "p\"Newa\"{span:0-3}"},
+        {"p::before { content: \"New\"; display: inline-block; padding: 2px }", "<p>a</p>",
+         "p[#\"\uFFFCa\", span'::before'\"New\"]"},
         // Out of flow it stays a node of its own.
         {"p::before { content: \"\"; display: inline-block; position: absolute }", "<p>a</p>",
          "p[span'::before'[], #\"a\"]"},
@@ -263,6 +264,33 @@ TEST(ImportGenerated, TablePlacement) {
          "c 1 1 / -1, d 2 1 / -1, a 3 / span 1 1 / span 1"},
     };
     for (const Case& c : cases) EXPECT_EQ(cells(one_table(c.table)), c.cells) << c.table;
+}
+
+// Border spacing lies around the cells only: a caption reaches the table's sides and the edge or caption
+// above it, whatever spacing the table has; collapsed tables have none to take back.
+TEST(ImportGenerated, CaptionsTakeNoBorderSpacing) {
+    struct Case {
+        const char* table;
+        const char* left;
+        const char* right;
+        const char* top;
+    } cases[] = {
+        {"<table><caption>c</caption><tr><td>a</td></tr></table>", "-2px", "-2px",
+         "-2px"},
+        {"<table style=\"border-spacing: 6px\"><caption style=\"margin-left: 10px\">c</caption><tr><td>a</td></tr></table>",
+         "4px", "-6px", "-6px"},
+        {"<table style=\"border-collapse: collapse\"><caption>c</caption><tr><td>a</td></tr></table>", "-", "-", "-"},
+        {"<table style=\"border-spacing: 0\"><caption>c</caption><tr><td>a</td></tr></table>", "-", "-", "-"},
+    };
+    for (const Case& c : cases) {
+        const ParsedNode table = one_table(c.table);
+        const auto& children = kids(table);
+        ASSERT_FALSE(children.empty()) << c.table;
+        const Style& caption = children.front().style;
+        EXPECT_EQ(get(caption, "margin-left"), c.left) << c.table;
+        EXPECT_EQ(get(caption, "margin-right"), c.right) << c.table;
+        EXPECT_EQ(get(caption, "margin-top"), c.top) << c.table;
+    }
 }
 
 TEST(ImportGenerated, TableStyles) {

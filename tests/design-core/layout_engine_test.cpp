@@ -86,8 +86,8 @@ TEST(LayoutEngine, RootFontSizeOfTheDocument) {
     EXPECT_EQ(f.engine.get(child)->rect.h, 10);
 }
 
-// Border widths snap to the pixels of the device the layout is made for.
-TEST(LayoutEngine, DeviceScaleSnapsBorderWidths) {
+// Border widths and text metrics snap to the pixels of the device the layout is made for.
+TEST(LayoutEngine, DeviceScaleSnapsBorderWidthsAndTextMetrics) {
     Fixture f;
     const NodeId root = add_root(f.doc, "box-sizing: content-box; width: 100px; height: 20px; border: 12.7px solid red");
     f.update();
@@ -96,7 +96,51 @@ TEST(LayoutEngine, DeviceScaleSnapsBorderWidths) {
     f.update();
     EXPECT_EQ(f.engine.get(root)->rect.w, 124);
     EXPECT_EQ(f.engine.get(root)->border[0], 12);
-    EXPECT_EQ(f.engine.env().pixel_scale, 2);  // text metrics keep theirs
+    EXPECT_EQ(f.engine.env().pixel_scale, 1);
+}
+
+// An inline-block's baseline comes from its text's metrics rounded at the device scale: a descent that
+// rounds down at 11 px (2.31) gives a pixel of the ascent to it above device scale 1, so the block sits a
+// pixel lower on the line of a 12 px text there (whose descent, 2.52, rounds up).
+TEST(LayoutEngine, InlineBlockBaselineFollowsTheDeviceScale) {
+    struct Case {
+        float scale;
+        float object_y;
+        float line_height;
+    } cases[] = {{1, 1, 13}, {2, 2, 13}};
+    for (const Case& c : cases) {
+        Fixture f;
+        f.shaper.font_metrics = FontMetrics{0.8f, 0.21f, 0, 0.5f, false};
+        f.shaper.metrics_per_px = true;
+        const NodeId root = add_root(f.doc, "width: 400px; font-size: 12px");
+        const NodeId text = add_node(f.doc, root, "", "", Content::text("a\xEF\xBF\xBC"));
+        const NodeId object = add_node(f.doc, root, "span", "display: inline-block; font-size: 11px; line-height: 11px");
+        add_node(f.doc, object, "", "", Content::text("x"));
+        f.engine.set_device_scale(c.scale);
+        f.update();
+        ASSERT_NE(f.engine.get(object), nullptr);
+        EXPECT_EQ(f.engine.get(object)->rect.y - f.engine.get(root)->rect.y, c.object_y) << c.scale;
+        EXPECT_EQ(f.at(text).size.height, c.line_height) << c.scale;
+    }
+}
+
+// An inline-block of two lines stands on its last line's baseline (css2 §10.8.1): a 10 px text of 12 px
+// lines (baseline 9 px into each) beside a 20 px strut (ascent 16, descent 4) reaches 21 px above the
+// baseline and 3 below, so the line is 25 px tall and the block at its top; on its first baseline it
+// would hang 15 px down and make the line 31.
+TEST(LayoutEngine, InlineBlockStandsOnItsLastBaseline) {
+    Fixture f;
+    f.shaper.font_metrics = FontMetrics{0.8f, 0.2f, 0, 0.5f, false};
+    f.shaper.metrics_per_px = true;
+    const NodeId root = add_root(f.doc, "width: 400px; font-size: 20px; line-height: 20px");
+    const NodeId text = add_node(f.doc, root, "", "", Content::text("a\xEF\xBF\xBC"));
+    const NodeId object = add_node(f.doc, root, "span", "display: inline-block; width: 60px; font-size: 10px; line-height: 12px",
+                                   Content::text("aaaa bbbb"));
+    f.update();
+    ASSERT_NE(f.engine.get(object), nullptr);
+    EXPECT_EQ(f.engine.get(object)->rect.h, 24);
+    EXPECT_EQ(f.at(text).size.height, 25);
+    EXPECT_EQ(f.engine.get(object)->rect.y - f.engine.get(root)->rect.y, 0);
 }
 
 TEST(LayoutEngine, RootsWorkedOnByUpdate) {

@@ -246,3 +246,24 @@ TEST(Floats, NaNSizesMakeNoCorrection) {
     f.update();
     EXPECT_LE(f.engine.last_update().layout_passes, 8);
 }
+
+// A clearing box moves below the floats it clears by however little they reach past it: a clearfix
+// after a body a fraction of a pixel shorter than its float (a media object's avatar) ends the container at
+// the float's bottom.
+TEST(Floats, ClearanceOfAFractionOfAPixel) {
+    struct Case {
+        const char* body;
+        float height;
+    } cases[] = {{"height: 30px", 40}, {"height: 39.5px", 40}, {"height: 39.9px", 40}, {"height: 39.99px", 40},
+                 {"height: 40px", 40}, {"height: 40.25px", 40.25f}};
+    for (const Case& c : cases) {
+        Fixture f;
+        const NodeId root = add_root(f.doc, "width: 300px");
+        const NodeId media = add_node(f.doc, root, "div", "");
+        add_node(f.doc, media, "div", "float: left; width: 40px; height: 40px");
+        add_node(f.doc, media, "div", std::string("overflow: hidden; ") + c.body);
+        add_node(f.doc, media, "div", "clear: both");
+        f.update();
+        EXPECT_FLOAT_EQ(f.rect(media).h, c.height) << c.body;
+    }
+}

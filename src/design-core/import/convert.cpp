@@ -421,10 +421,6 @@ bool Converter::inline_level(NodeIndex at, const Inherit& parent) {
             }
             return true;
         }
-        if (shown == "inline-block") {
-            return text_only_inline_block(at, *own) &&
-                   (has_attr(node, "data-inline") || authored_inline(at, *own) || page_import());
-        }
         return false;
     }();
     known = answer ? 1 : 0;
@@ -445,31 +441,15 @@ bool Converter::atomic_inline(NodeIndex at, const Inherit& parent) {
     const bool replaced = is_replaced(node.tag);
     if (shown == "inline") return replaced;
     if (shown == "inline-flex" || shown == "inline-grid" || shown == "inline-table") return true;
-    if (shown == "inline-block") return replaced || !text_only_inline_block(at, *own);
-    return false;
+    // An inline-block is one box on the line, text alone inside it too (css-display-3 §2.4): its own
+    // lines, shrink-to-fit, placed by its last baseline.
+    return shown == "inline-block";
 }
 
 bool Converter::authored_inline(NodeIndex at, const Resolved& values) const {
     if (!keep_authored_inline_ || is_replaced(dom_[at].tag) || values.props.empty()) return false;
     const std::string shown = keyword_of(values, "display");
     return shown == "inline-flex" || shown == "inline-grid" || shown == "inline-block";
-}
-
-bool Converter::text_only_inline_block(NodeIndex at, const Resolved& values) {
-    for (std::string_view property : {"width", "height", "min-width", "min-height", "max-width", "max-height"}) {
-        const std::string v = keyword_of(values, property);
-        if (!v.empty() && v != "auto" && v != "none" && v != "initial") return false;
-    }
-    if (out_of_flow(values)) return false;
-    if (pseudo(at, PseudoElement::Before, values).is_node() || pseudo(at, PseudoElement::After, values).is_node())
-        return false;
-    const DNode& node = dom_[at];
-    if (node.children.empty()) return false;
-    for (NodeIndex child : node.children) {
-        if (dom_[child].is_text()) continue;
-        if (atomic_inline(child, values.inherit) || !inline_level(child, values.inherit)) return false;
-    }
-    return true;
 }
 
 void Converter::inline_into(NodeIndex at, const Inherit& parent, bool preserve, TextRun& run) {

@@ -63,8 +63,6 @@ class Converter {
     bool atomic_inline(NodeIndex element, const Inherit& parent);
     // The author made the element inline-block, inline-flex or inline-grid, and that is kept.
     bool authored_inline(NodeIndex element, const Resolved& values) const;
-    // An unsized inline-block of text and inline elements only, which may become a span.
-    bool text_only_inline_block(NodeIndex element, const Resolved& values);
     // Appends the node's inline content to the run.
     void inline_into(NodeIndex node, const Inherit& parent, bool preserve, TextRun& run);
 

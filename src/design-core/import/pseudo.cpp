@@ -154,18 +154,9 @@ Pseudo Converter::pseudo(NodeIndex element, PseudoElement which, const Resolved&
     if (shown == "inline" && !text.empty() && in_flow)
         return Pseudo{Pseudo::Inline{std::move(text), std::move(style)}};
     // css-display-3 §2.4: an inline-level box of atomic display in flow is an atomic inline, placed on the
-    // line as a real inline-block element is, unless, holding text alone, it is a span as such an element is.
+    // line as a real inline-block element is, text alone inside it too.
     const bool atomic = (shown == "inline-block" || shown == "inline-flex" || shown == "inline-grid") && in_flow &&
                         (page_import() || keep_authored_inline_);
-    if (atomic) {
-        bool sized = false;
-        for (std::string_view property : {"width", "height", "min-width", "min-height", "max-width", "max-height"}) {
-            const std::string v = keyword(property);
-            if (!v.empty() && v != "auto" && v != "none" && v != "initial") sized = true;
-        }
-        if (!text.empty() && !sized && shown == "inline-block")
-            return Pseudo{Pseudo::Inline{std::move(text), std::move(style)}};
-    }
     ParsedNode node = text.empty() ? ParsedNode::frame("span") : ParsedNode::text("span", std::move(text));
     node.style = std::move(style);
     node.name = which == PseudoElement::Before ? "::before" : "::after";

@@ -209,6 +209,15 @@ std::optional<ParsedNode> Converter::table(NodeIndex element, const Resolved& va
     for (std::size_t k = 0; k < captions.size(); ++k) {
         captions[k].style.set("grid-column", "1 / -1");
         captions[k].style.set("grid-row", std::to_string(k + 1));
+        // The border spacing lies between the cells and around them, not around or between captions: a
+        // caption reaches the table's sides and the caption or table edge above it, the spacing below the last.
+        if (!collapse && spacing != "0px") {
+            for (std::string_view side : {"left", "right", "top"}) {
+                const std::string property = "margin-" + std::string(side);
+                const std::string own = as_length(captions[k].style.get(property).value_or("0px"));
+                captions[k].style.set(property, "calc(" + own + " - " + spacing + ")");
+            }
+        }
         children.push_back(std::move(captions[k]));
     }
     for (ParsedNode& cell : cells) children.push_back(std::move(cell));

@@ -215,10 +215,23 @@ ObjectMetrics CalcView::object_metrics(PlatformNode node, AvailableSpace::Kind k
     const LayoutOutput laid = layout_child_measuring(node, request);
     const float height = laid.size.height;
 
+    // css2 §10.8.1: an inline-block stands on the baseline of its last line box; one of text alone has its
+    // own lines.
+    std::optional<float> baseline = laid.first_baselines.y;
+    if (TextLeaf* text = text_leaf_of(tree(), node); text && baseline) {
+        const box_layout::BoxStyle& style = tree().style(node);
+        const box_layout::Rect<float> padding = box_layout::resolve_or_zero(style.padding, basis, *this);
+        const float content = std::max(0.0f, used - style.border.left - style.border.right - padding.left - padding.right);
+        const Shared<TextLayout> lines = text->layout(WidthKey(content), shaper_);
+        if (lines && !lines->lines.empty()) {
+            const TextLine& last = lines->lines.back();
+            baseline = padding.top + style.border.top + last.top + last.baseline;
+        }
+    }
     ObjectMetrics m;
     m.lead = margin.left + used;
     m.trail = margin.right;
-    if (const std::optional<float> b = laid.first_baselines.y) {
+    if (const std::optional<float> b = baseline) {
         m.above = *b + margin.top;
         m.below = height - *b + margin.bottom;
     } else {

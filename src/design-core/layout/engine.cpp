@@ -59,8 +59,11 @@ void LayoutEngine::invalidate() {
 }
 
 void LayoutEngine::set_device_scale(float scale) {
-    if (!std::isfinite(scale) || scale <= 0 || scale == env_.border_scale) return;
+    if (!std::isfinite(scale) || scale <= 0 || (scale == env_.border_scale && scale == env_.pixel_scale)) return;
     env_.border_scale = scale;
+    // Text metrics round at the same device scale: the baseline of an inline-block or of a line that
+    // mixes fonts depends on it.
+    env_.pixel_scale = scale;
     invalidate();
 }
 

@@ -61,8 +61,8 @@ class LayoutEngine {
     // Brings the layout up to date with `doc`. The document's root font size (the basis of rem, and the
     // font size its canvas roots inherit) is taken into the environment first.
     void update(const Document& doc, TextShaper& shaper, ReplacedSizes& replaced);
-    // Lays out for a device of `scale` pixels per CSS pixel: border widths snap to its pixels (text
-    // metrics keep theirs). 2 unless set; a new scale lays every root out again at the next update.
+    // Lays out for a device of `scale` pixels per CSS pixel: border widths and text metrics snap to its
+    // pixels. 2 unless set; a new scale lays every root out again at the next update.
     void set_device_scale(float scale);
     // Forgets what makes updates incremental: the next update recomputes every node of every live root.
     void invalidate();

@@ -236,8 +236,9 @@ FloatFix LayoutEngine::float_pass(const Document& doc, const std::unordered_set<
             const auto given = float_fix_.clearances.find(child);
             const float top = cb->rect.y - (given == float_fix_.clearances.end() ? 0.0f : given->second);
             // Past the floats it clears, it has no clearance (a zero amount): Chromium still fixes its place
-            // there, so that margins do not collapse through it.
-            if (lowest > top + 0.5f) fix.clearances[child] = lowest - top;
+            // there, so that margins do not collapse through it. A float ending a fraction of a pixel below
+            // the box still moves it (Chromium's layout unit is 1/64 px).
+            if (lowest > top + 1.0f / 128) fix.clearances[child] = lowest - top;
             else if (lowest != kLowest) fix.clearances[child] = 0.0f;
         }
     }

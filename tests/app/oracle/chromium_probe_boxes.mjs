@@ -3,7 +3,8 @@
 // headless Chromium lays the page out in a 1440 × 900 window (on a screen of the device scale given as a
 // second argument, 1 without one: a real one, not an emulated one, so that lengths snap to its pixels):
 // {"p<probe>": [x, y, width, height, (lines, widest)]} relative to the first probed element, in document
-// order; the two last numbers for elements whose only children are text, from the text's line boxes.
+// order; the two last numbers for elements whose only children are text (and no generated content, whose
+// boxes the text's ranges leave out), from the text's line boxes.
 import { readFileSync } from 'node:fs';
 
 import { runPage } from '../../design-core/oracle/chromium_page.mjs';
@@ -29,7 +30,8 @@ await runPage({}, async (page) => {
         const r = element.getBoundingClientRect();
         const value = [r.x - origin.x, r.y - origin.y, r.width, r.height];
         const texts = [...element.childNodes];
-        if (texts.length > 0 && texts.every((n) => n.nodeType === Node.TEXT_NODE)) {
+        const generated = ['::before', '::after'].some((p) => !['none', 'normal'].includes(getComputedStyle(element, p).content));
+        if (texts.length > 0 && texts.every((n) => n.nodeType === Node.TEXT_NODE) && !generated) {
           const range = document.createRange();
           range.selectNodeContents(element);
           const lines = new Map();

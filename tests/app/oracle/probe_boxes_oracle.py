@@ -6,8 +6,12 @@ and widest line. The pages under boxes/ (idioms of real sites: floats and cleari
 breaks, generated content, tables) are compared as well, within 0.5 px and lines exact.
 With --scale S both lay the pages out for a device of S pixels per CSS pixel (`olvik --scale S`, Chromium
 on a screen of that scale).
+With --sites N it also lays out N pages written as real sites write them (site_pages.py, seeded by
+--site-seed), within the pages' tolerance; pages using what the layout leaves out are counted apart and
+not failed, and the figures say how many pages and boxes agree. --separate-borders keeps their tables'
+borders separate.
 Usage: probe_boxes_oracle.py OLVIK [--pages N] [--seed S] [--keep DIR] [--fixtures DIR] [--scale S]
-[--fixture-tolerance PX]."""
+[--fixture-tolerance PX] [--sites N] [--site-seed S] [--separate-borders]."""
 
 import argparse
 import json
@@ -16,6 +20,8 @@ import random
 import subprocess
 import sys
 import tempfile
+
+from site_pages import site_page
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 TOLERANCE = 0.05
@@ -108,6 +114,9 @@ def main():
     parser.add_argument("--fixtures", default=os.path.join(HERE, "boxes"))
     parser.add_argument("--scale", default="1")
     parser.add_argument("--fixture-tolerance", type=float, default=FIXTURE_TOLERANCE)
+    parser.add_argument("--sites", type=int, default=0)
+    parser.add_argument("--site-seed", type=int, default=1)
+    parser.add_argument("--separate-borders", action="store_true")
     args = parser.parse_args()
     with tempfile.TemporaryDirectory() as temporary:
         folder = args.keep or temporary
@@ -119,6 +128,18 @@ def main():
                 out.write(Page(random.Random(args.seed * 100003 + n)).html())
             files.append(path)
         generated = len(files)
+        outside = set()
+        for n in range(args.sites):
+            path = os.path.join(folder, f"site-{n}.html")
+            html, leaves_out = site_page(random.Random(args.site_seed * 100019 + n), not args.separate_borders)
+            with open(path, "w") as out:
+                out.write(html)
+            if leaves_out:
+                outside.add(len(files))
+            files.append(path)
+        sites = range(generated, len(files))
+        site_boxes = [0, 0]
+        site_pages = [0, 0]
         if os.path.isdir(args.fixtures):
             files += sorted(os.path.join(args.fixtures, name) for name in os.listdir(args.fixtures)
                             if name.endswith(".html"))
@@ -139,11 +160,20 @@ def main():
             with open(boxes) as f:
                 problems = compare(relative(json.load(f)), chromium[n],
                                    TOLERANCE if n < generated else args.fixture_tolerance)
+            if n in sites and n not in outside:
+                wrong = {line.split(" ")[0].rstrip(":") for line in problems}
+                site_boxes[0] += len(chromium[n]) - len(wrong)
+                site_boxes[1] += len(chromium[n])
+                site_pages[0] += not problems
+                site_pages[1] += 1
             if problems:
-                failing += 1
-                print(f"page {n} ({path}):")
+                print(f"page {n} ({path}){' (leaves out)' if n in outside else ''}:")
                 for line in problems[:8]:
                     print("  " + line)
+                failing += n not in outside
+        if args.sites:
+            print(f"sites: {site_pages[0]} of {site_pages[1]} pages agree, {site_boxes[0]} of {site_boxes[1]} boxes; "
+                  f"{len(outside)} pages use what the layout leaves out")
         print(f"{len(files)} pages, {failing} differ")
         return 1 if failing else 0
 
