@@ -10,7 +10,7 @@
 #include "app/inspector/inspector.h"
 #include "app/look/palette.h"
 #include "design-core/ops/insert.h"
-#include "ui_test.h"
+#include "still_clock.h"
 
 namespace olvik::ui_test {
 
@@ -20,17 +20,8 @@ using design_core::NodeId;
 using inspector::Field;
 using inspector::Inspector;
 
-class InspectorCore : public UiTest {
+class InspectorCore : public StillClockTest {
   protected:
-    void SetUp() override {
-        UiTest::SetUp();
-        clock_ = std::make_shared<async::FakeClock>();
-        async::install_clock(clock_);
-    }
-    void TearDown() override {
-        UiTest::TearDown();
-        async::install_clock(nullptr);
-    }
     // Three top-level frames (a, b, c) with `styles`, all selected, and a bare inspector showing the
     // Fields of `keys` in one section.
     void open(const std::array<std::string, 3>& styles, std::vector<std::string> keys) {
@@ -77,7 +68,6 @@ class InspectorCore : public UiTest {
     }
 
     EditorHandle editor_;
-    std::shared_ptr<async::FakeClock> clock_;
     std::vector<NodeId> ids_;
     Inspector* inspector_ = nullptr;
 };
