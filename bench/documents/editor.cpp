@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 
+#include "app/async/clock.h"
 #include "app/editor/editor.h"
 #include "app/text/font_resolver.h"
 #include "app/text/text_system.h"
@@ -48,15 +49,19 @@ NodeId build_components(design_core::Document& doc) {
 
 void Scrub(benchmark::State& state) {
     app();
+    // The application's clock held still, moved 16 ms before each step: a scrub at the frame rate.
+    auto clock = std::make_shared<olvik::async::FakeClock>();
+    olvik::async::install_clock(clock);
     olvik::EditorHandle editor = olvik::Editor::create(olvik::EditorSetup{std::vector<std::string>{}});
     const NodeId target = build_components(editor->document);
     editor->changed();
     int width = 0;
     for (auto _ : state) {
-        editor->clock.advance(olvik::seconds(0.016));
+        clock->set(clock->now() + olvik::async::seconds(0.016));
         editor->set_styles_merged({target}, {{"width", std::to_string(10 + (++width % 500)) + "px"}}, "scrub");
     }
     state.counters["undo_steps"] = double(editor->document.undo_steps().size());
+    olvik::async::install_clock(nullptr);
 }
 BENCHMARK(Scrub)->Iterations(600)->Unit(benchmark::kMillisecond);
 

@@ -201,7 +201,6 @@ void BM_PickerStepToSwatch(benchmark::State& state) {
         ui_test::hover(square, QPoint(x, 40));
         picker->repaint();
         state.SetIterationTime(seconds_since(start));
-        t.editor->clock.advance(std::chrono::milliseconds(16));
     }
     ui_test::release(square, Qt::LeftButton, QPoint(x, 40));
     picker->close_popup();

@@ -5,6 +5,7 @@
 #include <iterator>
 #include <mutex>
 
+#include "shaders/check.h"
 #include "shaders/embedded.h"
 
 namespace shaders {

@@ -10,6 +10,7 @@
 #include "app/async/clock.h"
 #include "app/async/task.h"
 #include "app/async/timer.h"
+#include "app/editor/editor.h"
 #include "support/qt_loop.h"
 
 namespace olvik::async {
@@ -43,6 +44,43 @@ TEST_F(FakeClockTest, ACallbackFiresAtItsDeadlineAndNotBefore) {
     EXPECT_EQ(fired[0] - start, 1500ms);
     clock->advance(10s);
     EXPECT_EQ(fired.size(), 1u);
+}
+
+TEST_F(FakeClockTest, SettingTheTimeRunsNothingAndWaitingCallbacksKeepTheirDistance) {
+    const Instant start = clock->now();
+    std::vector<Instant> fired;
+    clock->after(500ms, &context, [&] { fired.push_back(clock->now()); });
+    struct Case {
+        Instant at;
+        const char* why;
+    };
+    const Case cases[] = {
+        {start + 10s, "forward past the deadline"},
+        {start - 30min, "back before earlier readings"},
+        {Instant{}, "the clock's epoch"},
+    };
+    for (const Case& c : cases) {
+        clock->set(c.at);
+        EXPECT_EQ(clock->now(), c.at) << c.why;
+        EXPECT_TRUE(fired.empty()) << c.why;
+    }
+    clock->advance(499ms);
+    EXPECT_TRUE(fired.empty());
+    clock->advance(1ms);
+    ASSERT_EQ(fired.size(), 1u);
+    EXPECT_EQ(fired[0], Instant{} + 500ms);
+}
+
+// The editors read the application's clock: what a test holds still, every editor reads.
+TEST_F(FakeClockTest, EditorsReadTheApplicationsClock) {
+    const EditorHandle first = Editor::create(EditorSetup{std::vector<std::string>{}});
+    const EditorHandle second = Editor::create(EditorSetup{std::vector<std::string>{}});
+    clock->set(Instant{} + 42s);
+    EXPECT_EQ(first->now(), Instant{} + 42s);
+    EXPECT_EQ(second->now(), Instant{} + 42s);
+    clock->advance(16ms);
+    EXPECT_EQ(first->now(), Instant{} + 42s + 16ms);
+    EXPECT_EQ(async::now(), Instant{} + 42s + 16ms);
 }
 
 TEST_F(FakeClockTest, OneAdvanceRunsDueCallbacksByDeadlineAndTiesInOrder) {

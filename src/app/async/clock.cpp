@@ -106,6 +106,12 @@ std::size_t FakeClock::waiting() const {
         entries_.begin(), entries_.end(), [](const Entry& entry) { return !entry.context.isNull(); }));
 }
 
+void FakeClock::set(Instant at) {
+    const Duration by = at - now_;
+    for (Entry& entry : entries_) entry.deadline += by;
+    now_ = at;
+}
+
 void FakeClock::advance(std::chrono::milliseconds by) {
     const Instant end = now_ + std::max(by, std::chrono::milliseconds(0));
     for (;;) {
@@ -142,6 +148,11 @@ std::shared_ptr<Clock> shared_clock() {
 
 Clock& clock() {
     return *shared_clock();
+}
+
+Instant now() {
+    if (QCoreApplication::instance() == nullptr) return std::chrono::steady_clock::now();
+    return clock().now();
 }
 
 void install_clock(std::shared_ptr<Clock> replacement) {

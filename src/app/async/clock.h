@@ -1,7 +1,8 @@
 #pragma once
-// The one clock of the window: views that animate or time out read the time and schedule their work only
-// here. The application's clock follows the system's steady clock and runs callbacks from Qt timers; a
-// test installs a `FakeClock`, which stands still until it is advanced.
+// The one clock of the program: views that animate or time out, and the editors (undo grouping, agent
+// activity, the zoom stamp), read the time and schedule their work only here. The application's clock
+// follows the system's steady clock and runs callbacks from Qt timers; a test installs a `FakeClock`,
+// which stands still until it is advanced or set.
 
 #include <QObject>
 #include <QPointer>
@@ -15,6 +16,12 @@
 namespace olvik::async {
 
 using Instant = std::chrono::steady_clock::time_point;
+using Duration = std::chrono::steady_clock::duration;
+
+// Seconds as a steady-clock duration, rounded to the nearest tick.
+inline Duration seconds(double s) {
+    return std::chrono::round<Duration>(std::chrono::duration<double>(s));
+}
 
 // A scheduled callback, for cancelling it; 0 is none.
 using TimerId = std::uint64_t;
@@ -77,6 +84,9 @@ class FakeClock final : public Clock {
     bool pending(TimerId id) const override;
 
     void advance(std::chrono::milliseconds by);
+    // Holds the time at `at`, which may lie before earlier readings, and runs nothing: every waiting
+    // callback keeps its distance from now.
+    void set(Instant at);
     // How many callbacks are waiting.
     std::size_t waiting() const;
 
@@ -97,6 +107,9 @@ class FakeClock final : public Clock {
 
 // The application's clock: the system clock unless a test installed another.
 Clock& clock();
+// The application's clock's time; the system's steady clock in a process without an application (a
+// tool or benchmark that edits a design without a window).
+Instant now();
 std::shared_ptr<Clock> shared_clock();
 // Installs `replacement` as the application's clock (null: the system clock again). Callbacks scheduled
 // on the clock before stay with it.

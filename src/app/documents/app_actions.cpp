@@ -9,9 +9,8 @@
 #include "app/actions/keymap.h"
 #include "app/documents/closing.h"
 #include "app/documents/open.h"
-#include "app/shell/frame.h"
-#include "app/shell/shell.h"
 #include "app/documents/list.h"
+#include "app/settings/updates.h"
 
 namespace olvik::documents {
 
@@ -59,7 +58,7 @@ void register_actions(QString account_page) {
     });
 }
 
-void register_actions() { register_actions(shell::account_page()); }
+void register_actions() { register_actions(QString::fromStdString(updates::account_page())); }
 
 void install_close_hook(kit::WindowRoot* window) {
     if (window != nullptr) new CloseHook(window);

@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <unordered_map>
 
 #include "app/async/oneshot.h"
 #include "app/documents/app_actions.h"
@@ -24,14 +23,6 @@
 namespace olvik::documents {
 
 namespace {
-
-// Every window root the list made, by handle. Entries of closed windows are dropped as new windows
-// come; a handle that is not here names a closed window.
-std::unordered_map<std::uint64_t, QPointer<kit::WindowRoot>>& roots() {
-    static std::unordered_map<std::uint64_t, QPointer<kit::WindowRoot>> table;
-    return table;
-}
-std::uint64_t last_handle = 0;
 
 Documents* list() {
     return Globals::of_app().get_mut<Documents>();
@@ -143,20 +134,6 @@ private:
 
 }  // namespace
 
-kit::WindowRoot* root_of(WindowHandle window) {
-    auto found = roots().find(window.id);
-    return found == roots().end() ? nullptr : found->second.data();
-}
-
-std::optional<WindowHandle> handle_of(const QWidget* widget) {
-    if (widget == nullptr) return std::nullopt;
-    const QWidget* top = widget->window();
-    for (const auto& [id, root] : roots()) {
-        if (!root.isNull() && (root.data() == widget || root.data() == top)) return WindowHandle{id};
-    }
-    return std::nullopt;
-}
-
 void Documents::install() {
     Globals::of_app().set(Documents{});
 }
@@ -245,9 +222,7 @@ std::optional<WindowEntry> open_window() {
     QGuiApplication::setDesktopFileName(QString::fromUtf8(kApplicationId.data(), kApplicationId.size()));
     auto* root = new kit::WindowRoot;
     root->setAttribute(Qt::WA_DeleteOnClose);
-    std::erase_if(roots(), [](const auto& entry) { return entry.second.isNull(); });
-    const WindowHandle window{++last_handle};
-    roots().emplace(window.id, root);
+    const WindowHandle window = kit::register_window(root);
     auto* view = new shell::Shell(root);
     root->set_content(view);
     // NOTE: the Shell is the root's content from here on; without it the window would be no window of
@@ -376,9 +351,7 @@ std::optional<OpenDoc> reuse_or_new(const std::optional<OpenDoc>& candidate) {
 
 void Documents::close_all() {
     // Every window the list made, forgotten ones too.
-    std::vector<QPointer<kit::WindowRoot>> open;
-    for (const auto& [id, root] : roots()) open.push_back(root);
-    for (const QPointer<kit::WindowRoot>& root : open) delete root.data();
+    for (const QPointer<kit::WindowRoot>& root : kit::registered_roots()) delete root.data();
     change_list([](Documents& documents) {
         documents.registered.clear();
         documents.front_window.reset();
@@ -387,45 +360,6 @@ void Documents::close_all() {
 }
 
 namespace {
-
-// A window as the documents code sees it: its notices (shown once the current event has been handled),
-// its platform prompt and its root.
-class RootWindow final : public WindowSide {
-  public:
-    explicit RootWindow(kit::WindowRoot* root) : root_(root) {}
-    bool alive() const override { return !root_.isNull(); }
-    void notify(NoticeKind kind, std::string text) override {
-        if (root_.isNull()) return;
-        QTimer::singleShot(0, root_.data(), [root = root_, notice = kit::Notice{kind, std::move(text)}] {
-            if (root) kit::notify(root.data(), notice);
-        });
-    }
-    void notify_with(NoticeKind kind, std::string text, NoticeAction action) override {
-        if (root_.isNull()) return;
-        QTimer::singleShot(0, root_.data(),
-                           [root = root_, notice = kit::Notice{kind, std::move(text), std::move(action)}] {
-                               if (root) kit::notify(root.data(), notice);
-                           });
-    }
-    // After the notices asked for before it.
-    void withdraw(std::string_view text) override {
-        if (root_.isNull()) return;
-        QTimer::singleShot(0, root_.data(), [root = root_, text = std::string(text)] {
-            if (root) kit::withdraw(root.data(), text);
-        });
-    }
-    void prompt(PromptLevel level, std::string message, std::string detail, std::vector<std::string> answers,
-                std::function<void(std::optional<int>)> answered) override {
-        kit::prompt(root_.data(), level, std::move(message), std::move(detail), std::move(answers),
-                    std::move(answered));
-    }
-    bool is_open(std::string_view path) const override { return open_doc_for(path).has_value(); }
-    void redraw_all() override {}
-    kit::WindowRoot* root() const override { return root_.data(); }
-
-  private:
-    QPointer<kit::WindowRoot> root_;
-};
 
 DocTab tab_of(const OpenDoc& doc) {
     return DocTab{doc.id, doc.editor, window_side(doc.window)};
@@ -488,8 +422,7 @@ std::shared_ptr<WindowSide> window_side(std::optional<WindowHandle> window) {
 }
 
 std::shared_ptr<WindowSide> window_side(kit::WindowRoot* root) {
-    if (root == nullptr) return nullptr;
-    return std::make_shared<RootWindow>(root);
+    return kit::window_side_of(root, [](std::string_view path) { return open_doc_for(path).has_value(); });
 }
 
 std::shared_ptr<DocumentsSide> documents_side() {

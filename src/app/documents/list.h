@@ -17,6 +17,7 @@
 
 #include "app/async/task.h"
 #include "app/editor/editor.h"
+#include "app/kit/window_lookup.h"
 #include "app/kit/window_root.h"
 #include "app/kit/window_side.h"
 
@@ -26,17 +27,11 @@ class Shell;
 
 namespace olvik::documents {
 
-// A window as the list names it: a number no other window of the process gets, which still compares
-// equal to itself after the window closed (its root is then gone).
-struct WindowHandle {
-    std::uint64_t id = 0;
-    bool operator==(const WindowHandle&) const = default;
-};
-
-// The root view of an open window; null once the window closed.
-kit::WindowRoot* root_of(WindowHandle window);
-// The handle of the window `widget` lies in; nothing for a window the list did not open.
-std::optional<WindowHandle> handle_of(const QWidget* widget);
+// Windows as the list names them, and which window a widget lies in: the window lookup, which the key
+// set-up and the other dialogs stand on too.
+using kit::handle_of;
+using kit::root_of;
+using kit::WindowHandle;
 
 // A registered window and its Shell.
 struct WindowEntry {
@@ -122,8 +117,8 @@ std::optional<OpenDoc> reuse_or_new(const std::optional<OpenDoc>& candidate);
 // answers of the list (a tab brought to the front by `activate_doc`).
 async::Task<async::Done> steps_done();
 
-// The window as the documents code reaches it (notices, the prompt, its root); null for none or a
-// window that has gone.
+// The window as the documents code reaches it (notices, the prompt, its root, whether a file is open in
+// the list); null for none or a window that has gone.
 std::shared_ptr<WindowSide> window_side(std::optional<WindowHandle> window);
 // The same for any window root, of the list or not.
 std::shared_ptr<WindowSide> window_side(kit::WindowRoot* root);

@@ -1,7 +1,7 @@
 #pragma once
 // What agents did in one document over MCP: the open task (lapsing after 120 quiet seconds) with its
 // call count, and the nodes agent tools touched in the last 1.6 seconds, which the canvas highlights and
-// the layers panel marks. Times come from the editor's clock. UI thread only.
+// the layers panel marks. Times come from the application's clock. UI thread only.
 
 #include <cstdint>
 #include <optional>
@@ -9,10 +9,13 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "app/editor/clock.h"
+#include "app/async/clock.h"
 #include "design-core/document/node.h"
 
 namespace olvik {
+
+using async::Duration;
+using async::Instant;
 
 struct FinishedTask {
     std::uint64_t calls = 0;

@@ -29,7 +29,6 @@
 #include "app/async/task.h"
 #include "app/editor/agent.h"
 #include "app/editor/camera.h"
-#include "app/editor/clock.h"
 #include "app/editor/image_job.h"
 #include "app/editor/shader_fills.h"
 #include "app/effects/store.h"
@@ -130,8 +129,8 @@ class Editor {
     Subscription subscribe(std::function<void(EditorEvent)> on_event);
     Subscription observe(std::function<void()> on_notify);
     WeakEditor weak() const { return self_; }
-    // The editor's monotonic time.
-    Instant now() const { return clock.now(); }
+    // The editor's monotonic time: the application's clock.
+    Instant now() const { return async::now(); }
 
     // ---- Edit transactions and undo grouping ----
     bool begin_edit(std::optional<std::string_view> key);
@@ -286,7 +285,6 @@ class Editor {
     bool restoring = false;
     export_::Format export_format = export_::Format::Png;
     Tool tool = Tool::Move;
-    Clock clock;
     ShaderFills shader_fills = ShaderFills::from_catalog();
 
   private:

@@ -18,9 +18,9 @@
 #include "app/controls/check_box.h"
 #include "app/controls/frames.h"
 #include "app/controls/push_button.h"
-#include "app/documents/list.h"
 #include "app/keys/installed.h"
 #include "app/keys/keyring.h"
+#include "app/kit/window_lookup.h"
 #include "app/look/theme.h"
 #include "design-file/passphrase.h"
 #include "design-file/secret.h"
@@ -183,7 +183,7 @@ async::OneshotReceiver<bool> KeySetup::open(KeySetupMode mode, kit::WindowRoot& 
 }
 
 async::OneshotReceiver<bool> KeySetup::open(KeySetupMode mode, kit::WindowRoot& window) {
-    return open(mode, window, keys::installed_keyring(), documents::window_side(&window));
+    return open(mode, window, keys::installed_keyring(), kit::window_side_of(&window));
 }
 
 async::OneshotReceiver<bool> KeySetup::open(int mode, kit::WindowRoot& window) {
@@ -194,7 +194,7 @@ async::OneshotReceiver<bool> KeySetup::open(int mode, kit::WindowRoot& window) {
 }
 
 KeySetup::Made KeySetup::embedded(kit::WindowRoot& window) {
-    return embedded(window, keys::installed_keyring(), documents::window_side(&window));
+    return embedded(window, keys::installed_keyring(), kit::window_side_of(&window));
 }
 
 KeySetup::Made KeySetup::embedded(kit::WindowRoot& root, keys::Keyring* keyring,

@@ -82,6 +82,12 @@ async::Task<async::Done> check_loop(Schedule schedule) {
 
 std::string_view built_feed_base() { return OLVIK_RELEASE_FEED; }
 
+std::string account_page() {
+    const std::string_view host = OLVIK_ACCOUNT_HOST;
+    if (host.empty()) return {};
+    return std::string(host) + "/account";
+}
+
 std::string feed_address(std::string_view feed_base) {
     std::string address(feed_base);
     address += "/appcast-";

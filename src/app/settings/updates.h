@@ -33,6 +33,10 @@ inline constexpr std::string_view kInstallText =
 // The feed base this build was configured with (empty when none was).
 std::string_view built_feed_base();
 
+// The maker's account page that the Update button opens, "{host}/account" with the host this build was
+// configured with; empty when none was.
+std::string account_page();
+
 // The feed's address: the base, "/appcast-", the processor architecture, ".xml".
 std::string feed_address(std::string_view feed_base);
 

@@ -29,10 +29,6 @@
 #include "app/shell/tab.h"
 #include "app/workspace/workspace.h"
 
-#ifndef OLVIK_ACCOUNT_HOST
-#define OLVIK_ACCOUNT_HOST ""
-#endif
-
 namespace olvik::shell {
 
 namespace {
@@ -74,12 +70,6 @@ const Tab* front_tab(const Shell& shell) {
 }
 
 }  // namespace
-
-QString account_page() {
-    const QString host = QStringLiteral(OLVIK_ACCOUNT_HOST);
-    if (host.isEmpty()) return {};
-    return host + "/account";
-}
 
 // ---- Bar buttons ----
 
@@ -264,7 +254,7 @@ TabBar::TabBar(Shell& shell, QWidget* parent)
     new_tab_->on_click([this] { actions::dispatch(actions::ActionId::NewDocument, this); });
     settings_->on_click([this] { actions::dispatch(actions::ActionId::OpenSettings, this); });
     update_->on_click([] {
-        const QString page = account_page();
+        const QString page = QString::fromStdString(updates::account_page());
         if (!page.isEmpty()) QDesktopServices::openUrl(QUrl(page));
     });
     Globals::of_app().observe<Updates>(this, [this] { sync(); });

@@ -131,7 +131,4 @@ class Frame final : public QWidget {
     QStackedLayout* stack_;
 };
 
-// The maker's account page that the update button opens.
-QString account_page();
-
 }  // namespace olvik::shell

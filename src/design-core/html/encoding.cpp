@@ -379,8 +379,8 @@ std::optional<std::string_view> encoding_from_content(std::string_view content) 
     }
 }
 
-// The steps of the prescan for one `<meta` tag, the position on the byte after "<meta". The encoding it
-// declares, or none.
+// WHATWG HTML §13.2.3.2, "prescan a byte stream to determine its encoding", the steps for one `<meta`
+// tag, the position on the byte after "<meta". The encoding it declares, or none.
 std::optional<std::string_view> meta_encoding(Prescan& scan) {
     // 2. Names seen, got pragma, need pragma and charset, all unset.
     std::vector<std::string> seen;

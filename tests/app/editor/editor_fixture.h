@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/async/clock.h"
 #include "app/editor/editor.h"
 #include "design-core/ops/insert.h"
 #include "html_fragment.h"
@@ -37,8 +38,11 @@ class EditorTest : public QtTest {
     void SetUp() override {
         QtTest::SetUp();
         editor = Editor::create(EditorSetup{std::vector<std::string>{}});
-        editor->clock.set(Instant{} + std::chrono::hours(1));
+        clock = std::make_shared<async::FakeClock>();
+        async::install_clock(clock);
+        clock->set(Instant{} + std::chrono::hours(1));
     }
+    void TearDown() override { async::install_clock(nullptr); }
 
     // Inserts the fragment's elements as canvas roots of the current page; their ids in order.
     std::vector<design_core::NodeId> add(std::string_view html, design_core::Point at = {0, 0}) {
@@ -50,9 +54,10 @@ class EditorTest : public QtTest {
         return ids.value();
     }
 
-    void at(double seconds) { editor->clock.set(Instant{} + std::chrono::hours(1) + olvik::seconds(seconds)); }
+    void at(double seconds) { clock->set(Instant{} + std::chrono::hours(1) + async::seconds(seconds)); }
 
     EditorHandle editor;
+    std::shared_ptr<async::FakeClock> clock;
 };
 
 }  // namespace olvik::testing

@@ -411,7 +411,7 @@ TEST_F(EditorTest, FitsWaitForPaintAndLayout) {
 
 TEST(AgentActivity, TasksAndTouchedStamps) {
     const Instant t0 = Instant{} + std::chrono::hours(5);
-    auto at = [&](double s) { return t0 + seconds(s); };
+    auto at = [&](double s) { return t0 + async::seconds(s); };
     struct Case {
         std::vector<double> calls;
         double finish;

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/async/clock.h"
 #include "app/documents/list.h"
 #include "app/keys/installed.h"
 #include "app/mcp_host/route.h"
@@ -59,7 +60,17 @@ class Route : public testing::QtTest {
         QtTest::SetUp();
         documents::Documents::close_all();
     }
-    void TearDown() override { documents::Documents::close_all(); }
+    void TearDown() override {
+        documents::Documents::close_all();
+        async::install_clock(nullptr);
+    }
+    // Holds the application's clock at `at`: a still clock that moves only when the test moves it.
+    std::shared_ptr<async::FakeClock> hold_clock(Instant at) {
+        auto clock = std::make_shared<async::FakeClock>();
+        async::install_clock(clock);
+        clock->set(at);
+        return clock;
+    }
 
     documents::OpenDoc create(json arguments = json::object()) {
         const json info = data_of(run("create_document", std::move(arguments)));
@@ -156,7 +167,7 @@ TEST_F(Route, TheDocumentArgumentChoosesOrQuotes) {
 
 TEST_F(Route, ARefusedCallStillCountsAndFinishedWorkingReportsIt) {
     const documents::OpenDoc doc = create();
-    doc.editor->clock.set(Instant{} + std::chrono::hours(1));
+    const std::shared_ptr<async::FakeClock> clock = hold_clock(Instant{} + std::chrono::hours(1));
     doc.editor->agent = AgentActivity{};
     const std::string id = "d" + std::to_string(doc.id);
     (void)run("get_tree", {{"document", id}});
@@ -164,7 +175,7 @@ TEST_F(Route, ARefusedCallStillCountsAndFinishedWorkingReportsIt) {
               "Document changed: expected revision 0, current revision " +
                   std::to_string(doc.editor->document.version()) + ". Re-read before editing.");
     (void)run("get_node", {{"document", id}});
-    doc.editor->clock.advance(std::chrono::seconds(59));
+    clock->set(clock->now() + std::chrono::seconds(59));
     const json finished = data_of(run("finished_working", {{"document", id}, {"summary", "  Built the hero.  "}, {"if_revision", "x"}}));
     EXPECT_EQ(finished.dump(), "{\"document\":\"" + id +
                                    "\",\"finished\":true,\"duration_seconds\":59,\"calls\":3,\"summary\":\"Built the hero.\"}");
@@ -177,7 +188,7 @@ TEST_F(Route, ARefusedCallStillCountsAndFinishedWorkingReportsIt) {
 TEST_F(Route, FinishedWorkingTable) {
     const documents::OpenDoc doc = create({{"name", "Landing"}});
     const std::string id = "d" + std::to_string(doc.id);
-    doc.editor->clock.set(Instant{} + std::chrono::hours(1));
+    const std::shared_ptr<async::FakeClock> clock = hold_clock(Instant{} + std::chrono::hours(1));
     doc.editor->agent = AgentActivity{};
 
     // No task: nothing finished, nothing told.
@@ -187,9 +198,9 @@ TEST_F(Route, FinishedWorkingTable) {
 
     // 125 seconds, a blank summary, another document in front: the tab is marked.
     doc.editor->agent.record_call("write_html", doc.editor->now());
-    doc.editor->clock.advance(std::chrono::seconds(100));
+    clock->set(clock->now() + std::chrono::seconds(100));
     doc.editor->agent.record_call("get_screenshot", doc.editor->now());
-    doc.editor->clock.advance(std::chrono::seconds(25));
+    clock->set(clock->now() + std::chrono::seconds(25));
     create();
     const json finished = data_of(run("finished_working", {{"document", id}, {"summary", "   "}}));
     EXPECT_EQ(finished["duration_seconds"], 125);

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/async/clock.h"
 #include "app/editor/editor.h"
 #include "commands.h"
 #include "design-core/ops/insert.h"
@@ -81,11 +82,20 @@ void print_camera(const olvik::Camera& c) {
     std::printf("zoom %s pan %s %s\n", shortest(c.zoom).c_str(), shortest(c.pan_x).c_str(), shortest(c.pan_y).c_str());
 }
 
+// The application's clock, held still for the editors of a probe run.
+olvik::async::FakeClock& still_clock() {
+    static const std::shared_ptr<olvik::async::FakeClock> clock = [] {
+        auto held = std::make_shared<olvik::async::FakeClock>();
+        olvik::async::install_clock(held);
+        return held;
+    }();
+    return *clock;
+}
+
 EditorHandle new_editor() {
     olvik::testing::qt_application();
-    EditorHandle editor = Editor::create(olvik::EditorSetup{std::vector<std::string>{}});
-    editor->clock.set(olvik::Instant{} + std::chrono::hours(1));
-    return editor;
+    still_clock().set(olvik::Instant{} + std::chrono::hours(1));
+    return Editor::create(olvik::EditorSetup{std::vector<std::string>{}});
 }
 
 std::vector<design_core::NodeId> add(Editor& editor, const std::string& html) {
@@ -131,7 +141,7 @@ int undo_steps(const Arguments& args) {
     auto ids = add(*editor, "<div style='width:1px;height:1px'></div>");
     int width = 1;
     for (double t : *times) {
-        editor->clock.set(olvik::Instant{} + std::chrono::hours(1) + olvik::seconds(t));
+        still_clock().set(olvik::Instant{} + std::chrono::hours(1) + olvik::async::seconds(t));
         editor->set_styles_merged(ids, {{"width", std::to_string(++width) + "px"}}, *key);
     }
     std::printf("%zu\n", editor->document.undo_steps().size());
@@ -144,8 +154,8 @@ int agent(const Arguments& args) {
     if (!calls || !numbers_after(args, "--finish", 1, finish)) return usage("agent --calls T1,T2,... --finish T");
     const olvik::Instant t0 = olvik::Instant{} + std::chrono::hours(1);
     olvik::AgentActivity activity;
-    for (double t : *calls) activity.record_call("probe", t0 + olvik::seconds(t));
-    auto task = activity.finish(t0 + olvik::seconds(finish[0]));
+    for (double t : *calls) activity.record_call("probe", t0 + olvik::async::seconds(t));
+    auto task = activity.finish(t0 + olvik::async::seconds(finish[0]));
     if (!task) {
         std::printf("none\n");
         return 0;

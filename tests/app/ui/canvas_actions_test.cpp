@@ -96,7 +96,6 @@ class CanvasActionsTest : public ::testing::Test {
         clock = std::make_shared<async::FakeClock>();
         async::install_clock(clock);
         editor = Editor::create(EditorSetup{std::vector<std::string>{"DejaVu Sans"}});
-        editor->clock.set(clock->now());
         insert(kBoard, {40, 40});
         insert(kLoose, {400, 40});
         insert(kTitle, {400, 160});
@@ -141,7 +140,6 @@ class CanvasActionsTest : public ::testing::Test {
     }
     void frame() {
         settle();
-        editor->clock.advance(async::Clock::frame);
         clock->advance(async::Clock::frame);
         settle();
     }

@@ -578,7 +578,7 @@ TEST_F(CanvasVectorEditTest, EachDragIsOneStepUnlessThePointerRestsASecondAndAHa
     // A rest of 1.5 s between two moves of one drag starts a new step.
     press(view, Qt::LeftButton, QPoint(200, 100));
     hover(view, QPoint(210, 100));
-    editor->clock.advance(1500ms);
+    clock->set(clock->now() + 1500ms);
     hover(view, QPoint(220, 100));
     release(view, Qt::LeftButton, QPoint(220, 100));
     EXPECT_EQ(undo_depth(), depth + 5);

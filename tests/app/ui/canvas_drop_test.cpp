@@ -100,7 +100,6 @@ class CanvasDropTest : public ::testing::Test {
         folder = fs::temp_directory_path() / ("olvik-drop-test-" + std::to_string(::getpid()));
         fs::create_directories(folder);
         editor = Editor::create(EditorSetup{std::vector<std::string>{"DejaVu Sans"}});
-        editor->clock.set(clock->now());
         auto parsed = design_core::testing::read_html_fragment(kBoard);
         ASSERT_TRUE(parsed.ok());
         ASSERT_TRUE(design_core::ops::insert_nodes(editor->document, std::nullopt,
@@ -136,7 +135,6 @@ class CanvasDropTest : public ::testing::Test {
 
     void frame() {
         settle();
-        editor->clock.advance(async::Clock::frame);
         clock->advance(async::Clock::frame);
         settle();
     }

@@ -25,7 +25,6 @@ class CanvasFixture : public UiTest {
         clock = std::make_shared<async::FakeClock>();
         async::install_clock(clock);
         editor = Editor::create(EditorSetup{std::vector<std::string>{"DejaVu Sans"}});
-        editor->clock.set(clock->now());
     }
     void TearDown() override {
         view = nullptr;
@@ -61,7 +60,6 @@ class CanvasFixture : public UiTest {
     }
     void frame() {
         settle();
-        editor->clock.advance(async::Clock::frame);
         clock->advance(async::Clock::frame);
         settle();
     }

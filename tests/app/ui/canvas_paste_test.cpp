@@ -577,7 +577,6 @@ TEST_F(CanvasPasteTest, PicturesHeldOnlyByTheCopyingDesignAppearInTheOtherAndFil
 
     // Design B in a window of its own.
     EditorHandle other = Editor::create(EditorSetup{std::vector<std::string>{"DejaVu Sans"}});
-    other->clock.set(clock->now());
     QWidget second;
     second.resize(640, 400);
     auto* layout = new QVBoxLayout(&second);

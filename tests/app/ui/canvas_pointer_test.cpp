@@ -592,11 +592,11 @@ TEST_F(CanvasPointerTest, AnAgentsMarkFadesOverASecondAndAHalf) {
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].rect, (design_core::Rect{69, 69, 42, 42})) << "one unit outside the box";
     EXPECT_NEAR(shown[0].border_color.alphaF(), activity.alphaF(), 0.01);
-    editor->clock.advance(800ms);
+    clock->set(clock->now() + 800ms);
     shown = marks();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_NEAR(shown[0].border_color.alphaF(), 0.5 * activity.alphaF(), 0.02);
-    editor->clock.advance(800ms);
+    clock->set(clock->now() + 800ms);
     EXPECT_TRUE(marks().empty());
 }
 

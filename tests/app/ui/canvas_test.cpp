@@ -194,7 +194,6 @@ class CanvasTest : public UiTest {
         clock = std::make_shared<async::FakeClock>();
         async::install_clock(clock);
         editor = Editor::create(EditorSetup{std::vector<std::string>{"DejaVu Sans"}});
-        editor->clock.set(clock->now());
     }
     void TearDown() override {
         view = nullptr;
@@ -231,9 +230,8 @@ class CanvasTest : public UiTest {
         return placed.ok() ? placed.value() : std::vector<NodeId>{};
     }
 
-    // Both clocks on by `by`, then whatever fell due is painted.
+    // The clock on by `by`, then whatever fell due is painted.
     void advance(std::chrono::milliseconds by) {
-        editor->clock.advance(by);
         clock->advance(by);
         settle();
     }
@@ -282,7 +280,6 @@ TEST_F(CanvasTest, AFitAskedForBeforeTheFirstFrameIsMadeByIt) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         editor = Editor::create(EditorSetup{std::vector<std::string>{"DejaVu Sans"}});
-        editor->clock.set(clock->now());
         const std::vector<NodeId> ids = c.html ? insert(c.html) : std::vector<NodeId>{};
         editor->pending_fit = c.given ? ids : std::vector<NodeId>{};
         // A window of its own for each case: the element's size is known from the first frame on.

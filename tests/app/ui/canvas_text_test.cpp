@@ -35,7 +35,6 @@ class CanvasTextTest : public UiTest {
         clock = std::make_shared<async::FakeClock>();
         async::install_clock(clock);
         editor = Editor::create(EditorSetup{std::vector<std::string>{"DejaVu Sans"}});
-        editor->clock.set(clock->now());
         QWidget& w = window(QSize(800, 500));
         auto* layout = new QVBoxLayout(&w);
         layout->setContentsMargins(0, 0, 0, 0);
@@ -78,7 +77,6 @@ class CanvasTextTest : public UiTest {
     }
     void frame() {
         settle();
-        editor->clock.advance(async::Clock::frame);
         clock->advance(async::Clock::frame);
         settle();
     }

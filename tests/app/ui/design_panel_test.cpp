@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/async/clock.h"
 #include "app/actions/keymap.h"
 #include "app/controls/color_picker.h"
 #include "app/inspector/color_field.h"
@@ -53,7 +54,9 @@ class DesignPanel : public ui_test::UiTest {
         moves_ = std::make_shared<MoveCounter>();
         kit::set_window_system(moves_);
         editor_ = Editor::create(EditorSetup{std::vector<std::string>{}});
-        editor_->clock.set(Instant{} + std::chrono::hours(1));
+        clock_ = std::make_shared<async::FakeClock>();
+        async::install_clock(clock_);
+        clock_->set(Instant{} + std::chrono::hours(1));
         QWidget& w = window(QSize(280, 720));
         auto* column = new QVBoxLayout(&w);
         column->setContentsMargins(0, 0, 0, 0);
@@ -65,6 +68,7 @@ class DesignPanel : public ui_test::UiTest {
         kit::set_window_system(nullptr);
         palette::apply(kit::Mode::Light);
         UiTest::TearDown();
+        async::install_clock(nullptr);
     }
 
     std::vector<NodeId> add(std::string_view html, design_core::Point at = {0, 0}) {
@@ -114,6 +118,7 @@ class DesignPanel : public ui_test::UiTest {
 
     std::shared_ptr<MoveCounter> moves_;
     EditorHandle editor_;
+    std::shared_ptr<async::FakeClock> clock_;
     Inspector* inspector_ = nullptr;
     int hides_ = 0;
 };
@@ -330,7 +335,7 @@ TEST_F(DesignPanel, ThirtyPickerChangesInASecondAreOneStep) {
     const std::size_t steps = depth();
     ui_test::press(square, Qt::LeftButton, QPoint(10, 10));
     for (int i = 1; i <= 30; ++i) {
-        editor_->clock.set(Instant{} + std::chrono::hours(1) + std::chrono::milliseconds(i * 33));
+        clock_->set(Instant{} + std::chrono::hours(1) + std::chrono::milliseconds(i * 33));
         ui_test::hover(square, QPoint(10 + i * 5, 10 + i * 3));
         settle();
     }
@@ -422,7 +427,7 @@ TEST_F(DesignPanel, AColourRowShowsHexAndADragInItsPickerIsOneStep) {
     const std::size_t steps = depth();
     ui_test::press(hue, Qt::LeftButton, QPoint(10, 8));
     for (int i = 1; i <= 30; ++i) {
-        editor_->clock.set(Instant{} + std::chrono::hours(1) + std::chrono::milliseconds(i * 33));
+        clock_->set(Instant{} + std::chrono::hours(1) + std::chrono::milliseconds(i * 33));
         ui_test::hover(hue, QPoint(10 + i * 6, 8));
         settle();
     }

@@ -208,7 +208,7 @@ TEST_F(FillSection, ADragOfThirtyColourChangesIsOneStepAndBuildsNoRow) {
     const QPoint start(2, square->height() / 2);
     ui_test::press(square, Qt::LeftButton, start);
     for (int i = 1; i <= 30; ++i) {
-        editor_->clock.set(Instant{} + std::chrono::hours(1) + std::chrono::milliseconds(33 * i));
+        clock_->set(Instant{} + std::chrono::hours(1) + std::chrono::milliseconds(33 * i));
         ui_test::hover(square, start + QPoint(i * (square->width() - 4) / 30, -i));
     }
     ui_test::release(square, Qt::LeftButton, start + QPoint(square->width() - 4, -30));

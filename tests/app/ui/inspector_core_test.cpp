@@ -6,10 +6,11 @@
 
 #include <memory>
 
+#include "app/async/clock.h"
 #include "app/inspector/inspector.h"
 #include "app/look/palette.h"
 #include "design-core/ops/insert.h"
-#include "ui_test.h"
+#include "still_clock.h"
 
 namespace olvik::ui_test {
 
@@ -19,13 +20,13 @@ using design_core::NodeId;
 using inspector::Field;
 using inspector::Inspector;
 
-class InspectorCore : public UiTest {
+class InspectorCore : public StillClockTest {
   protected:
     // Three top-level frames (a, b, c) with `styles`, all selected, and a bare inspector showing the
     // Fields of `keys` in one section.
     void open(const std::array<std::string, 3>& styles, std::vector<std::string> keys) {
         editor_ = Editor::create(EditorSetup{std::vector<std::string>{}});
-        editor_->clock.set(Instant{});
+        clock_->set(Instant{});
         {
             Editor::Update update(*editor_);
             std::string html;
@@ -231,13 +232,13 @@ TEST_F(InspectorCore, ArrowPressesInARunAreOneStep) {
     click(input("padding-top"));
     for (int i = 0; i < 3; ++i) {
         ASSERT_TRUE(key("up").ok());
-        editor_->clock.advance(seconds(0.2));
+        clock_->set(clock_->now() + async::seconds(0.2));
     }
     settle();
     EXPECT_EQ(style(1, "padding-top"), "7px");
     EXPECT_EQ(input("padding-top")->text(), "7");
     EXPECT_EQ(steps(), before + 1);
-    editor_->clock.advance(seconds(2));
+    clock_->set(clock_->now() + async::seconds(2));
     ASSERT_TRUE(key("shift-up").ok());
     settle();
     EXPECT_EQ(style(1, "padding-top"), "17px");

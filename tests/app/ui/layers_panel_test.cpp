@@ -491,7 +491,7 @@ TEST_F(LayersPanelTest, TheEyeOfAnUnselectedRowHidesThatNodeAloneAndButtonsShowW
 TEST_F(LayersPanelTest, TheAgentsMarkGoesAfter1point6Seconds) {
     const std::vector<NodeId> made = insert("<div data-name=A></div><div data-name=B></div>");
     open();
-    editor_->clock.set(Instant{} + std::chrono::hours(1));
+    clock_->set(Instant{} + std::chrono::hours(1));
     {
         // As an agent's tool marks what it wrote, within the edit that notifies.
         Editor::Update update(*editor_);
@@ -502,9 +502,9 @@ TEST_F(LayersPanelTest, TheAgentsMarkGoesAfter1point6Seconds) {
     layers::LayerList* list = panel()->list();
     EXPECT_TRUE(list->shows_agent_mark(index_of(made[0])));
     EXPECT_FALSE(list->shows_agent_mark(index_of(made[1])));
-    editor_->clock.advance(1599ms);
+    clock_->set(clock_->now() + 1599ms);
     EXPECT_TRUE(list->shows_agent_mark(index_of(made[0])));
-    editor_->clock.advance(1ms);
+    clock_->set(clock_->now() + 1ms);
     EXPECT_FALSE(list->shows_agent_mark(index_of(made[0])));
     // The list paints again once the mark has lapsed.
     int paints = 0;

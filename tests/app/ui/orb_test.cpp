@@ -11,7 +11,7 @@
 #include "app/async/clock.h"
 #include "app/controls/orb.h"
 #include "app/look/palette.h"
-#include "ui_test.h"
+#include "still_clock.h"
 
 namespace olvik::ui_test {
 namespace {
@@ -57,19 +57,7 @@ TEST(Orb, ColoursAndLimits) {
     EXPECT_FLOAT_EQ(dot(0.3, 1, true).fill.l, 0.7f);
 }
 
-class OrbWindow : public UiTest {
-  protected:
-    void SetUp() override {
-        UiTest::SetUp();
-        clock_ = std::make_shared<async::FakeClock>();
-        async::install_clock(clock_);
-    }
-    void TearDown() override {
-        UiTest::TearDown();
-        async::install_clock(nullptr);
-    }
-    std::shared_ptr<async::FakeClock> clock_;
-};
+class OrbWindow : public StillClockTest {};
 
 TEST_F(OrbWindow, TwoOrbsOfAWindowPaintOnePhaseAndTheTickStopsWithTheLast) {
     using namespace std::chrono_literals;

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/async/clock.h"
 #include "app/inspector/inspector.h"
 #include "app/inspector/rows.h"
 #include "app/look/palette.h"
@@ -31,7 +32,9 @@ class PanelFixture : public ui_test::UiTest {
         UiTest::SetUp();
         palette::apply(kit::Mode::Light);
         editor_ = Editor::create(EditorSetup{std::vector<std::string>{}});
-        editor_->clock.set(Instant{} + std::chrono::hours(1));
+        clock_ = std::make_shared<async::FakeClock>();
+        async::install_clock(clock_);
+        clock_->set(Instant{} + std::chrono::hours(1));
         QWidget& w = window(QSize(300, 1100));
         auto* column = new QVBoxLayout(&w);
         column->setContentsMargins(0, 0, 0, 0);
@@ -43,6 +46,7 @@ class PanelFixture : public ui_test::UiTest {
     void TearDown() override {
         palette::apply(kit::Mode::Light);
         UiTest::TearDown();
+        async::install_clock(nullptr);
     }
 
     void open(std::string_view html) {
@@ -142,6 +146,7 @@ class PanelFixture : public ui_test::UiTest {
     }
 
     EditorHandle editor_;
+    std::shared_ptr<async::FakeClock> clock_;
     Inspector* inspector_ = nullptr;
 };
 

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/async/clock.h"
 #include "app/inspector/inspector.h"
 #include "app/look/palette.h"
 #include "design-core/ops/insert.h"
@@ -34,11 +35,14 @@ class SectionsTest : public ui_test::UiTest {
         UiTest::SetUp();
         palette::apply(kit::Mode::Light);
         editor_ = Editor::create(EditorSetup{std::vector<std::string>{}});
-        editor_->clock.set(Instant{} + std::chrono::hours(1));
+        clock_ = std::make_shared<async::FakeClock>();
+        async::install_clock(clock_);
+        clock_->set(Instant{} + std::chrono::hours(1));
     }
     void TearDown() override {
         palette::apply(kit::Mode::Light);
         UiTest::TearDown();
+        async::install_clock(nullptr);
     }
 
     void add_html(std::string_view html) {
@@ -153,6 +157,7 @@ class SectionsTest : public ui_test::UiTest {
     }
 
     EditorHandle editor_;
+    std::shared_ptr<async::FakeClock> clock_;
     Inspector* inspector_ = nullptr;
 };
 

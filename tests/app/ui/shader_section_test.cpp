@@ -19,6 +19,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "app/async/clock.h"
 #include "app/controls/color_picker.h"
 #include "app/controls/slider.h"
 #include "app/controls/switch.h"
@@ -170,7 +171,9 @@ class ShaderSection : public ui_test::UiTest {
         UiTest::SetUp();
         palette::apply(kit::Mode::Light);
         editor_ = Editor::create(EditorSetup{std::vector<std::string>{"DejaVu Sans"}});
-        editor_->clock.set(Instant{} + std::chrono::hours(1));
+        clock_ = std::make_shared<async::FakeClock>();
+        async::install_clock(clock_);
+        clock_->set(Instant{} + std::chrono::hours(1));
         editor_->images.shaders.set_worker([this](images::ShaderWorkerArgs args) -> design_core::Result<bool, std::string> {
             worker_.jobs = args.jobs;
             return true;
@@ -179,6 +182,7 @@ class ShaderSection : public ui_test::UiTest {
     void TearDown() override {
         palette::apply(kit::Mode::Light);
         UiTest::TearDown();
+        async::install_clock(nullptr);
     }
 
     // The nodes of `html` (marked with data-probe), each with its fill from `fills` (probe → spec), the
@@ -285,6 +289,7 @@ class ShaderSection : public ui_test::UiTest {
     }
 
     EditorHandle editor_;
+    std::shared_ptr<async::FakeClock> clock_;
     Scripted worker_;
     kit::WindowRoot* root_ = nullptr;
     Inspector* inspector_ = nullptr;
@@ -404,7 +409,7 @@ TEST_F(ShaderSection, TwoFillsShowMixedAndOneSliderDragWritesBoth) {
     const int y = slider->height() / 2;
     ui_test::press(slider, Qt::LeftButton, QPoint(slider->width() / 4, y));
     for (int i = 1; i <= 10; ++i) {
-        editor_->clock.set(Instant{} + std::chrono::hours(1) + std::chrono::milliseconds(50 * i));
+        clock_->set(Instant{} + std::chrono::hours(1) + std::chrono::milliseconds(50 * i));
         ui_test::hover(slider, QPoint(slider->width() / 4 + i * 3, y));
         settle();
     }
@@ -542,7 +547,7 @@ TEST_F(ShaderSection, APickerDragIsOneStepAndAGreyKeepsItsHue) {
     const QPoint start(square->width() / 2, square->height() / 2);
     ui_test::press(square, Qt::LeftButton, start);
     for (int i = 1; i <= 20; ++i) {
-        editor_->clock.set(Instant{} + std::chrono::hours(1) + std::chrono::milliseconds(40 * i));
+        clock_->set(Instant{} + std::chrono::hours(1) + std::chrono::milliseconds(40 * i));
         ui_test::hover(square, start + QPoint(i * 2, i));
         settle();
     }

@@ -741,17 +741,14 @@ TEST_F(ShellTest, TheOrbShowsWhileAnAgentWorksAndTheDotUntilTheTabIsActivated) {
     add("B");
     using Indicator = TabView::Indicator;
     const Instant start = editor->now();
-    editor->clock.set(start);
     editor->agent.record_call("create_artboard", start);
     editor->notify();
     settle();
     EXPECT_EQ(tab(1)->indicator(), Indicator::Orb);
     EXPECT_TRUE(find("agent-orb-1")->isVisible());
-    editor->clock.set(start + 119s);
     advance(119s);
     EXPECT_EQ(tab(1)->indicator(), Indicator::Orb);
     // At 120 seconds it goes without any input.
-    editor->clock.set(start + 120s);
     advance(1s);
     EXPECT_EQ(tab(1)->indicator(), Indicator::None);
 

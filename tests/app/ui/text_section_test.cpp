@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/async/clock.h"
 #include "app/inspector/field.h"
 #include "app/inspector/inspector.h"
 #include "app/inspector/rows.h"
@@ -36,7 +37,9 @@ class TextSection : public ui_test::UiTest {
         palette::apply(kit::Mode::Light);
         editor_ = Editor::create(EditorSetup{std::vector<std::string>{"DejaVu Sans", "DejaVu Sans Mono", ".Hidden UI",
                                                                       "DejaVu Serif", "Open Sans"}});
-        editor_->clock.set(Instant{} + std::chrono::hours(1));
+        clock_ = std::make_shared<async::FakeClock>();
+        async::install_clock(clock_);
+        clock_->set(Instant{} + std::chrono::hours(1));
         QWidget& w = window(QSize(300, 1100));
         auto* column = new QVBoxLayout(&w);
         column->setContentsMargins(0, 0, 0, 0);
@@ -47,6 +50,7 @@ class TextSection : public ui_test::UiTest {
     void TearDown() override {
         palette::apply(kit::Mode::Light);
         UiTest::TearDown();
+        async::install_clock(nullptr);
     }
 
     void open(std::string_view html) {
@@ -120,6 +124,7 @@ class TextSection : public ui_test::UiTest {
     }
 
     EditorHandle editor_;
+    std::shared_ptr<async::FakeClock> clock_;
     Inspector* inspector_ = nullptr;
 };
 

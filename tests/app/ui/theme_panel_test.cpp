@@ -60,7 +60,7 @@ class ThemePanelTest : public ::testing::Test {
         clock_ = std::make_shared<async::FakeClock>();
         async::install_clock(clock_);
         editor_ = Editor::create(EditorSetup{std::vector<std::string>{}});
-        editor_->clock.set(Instant{} + 1000s);
+        clock_->set(Instant{} + 1000s);
     }
     void TearDown() override {
         delete window_;
@@ -337,15 +337,15 @@ TEST_F(ThemePanelTest, PicksOfOneTokenWithinTheWindowAreOneUndoStep) {
     const std::size_t steps = undo_steps();
     for (int i = 1; i <= 5; ++i) {
         pick("--color-a", {0.1f * float(i), 1, 0.5f, 1});
-        editor_->clock.advance(100ms);
+        clock_->set(clock_->now() + 100ms);
     }
     EXPECT_EQ(undo_steps(), steps + 1) << "five picks 100 ms apart";
     pick("--color-b", {0.5f, 1, 0.5f, 1});
     EXPECT_EQ(undo_steps(), steps + 2) << "another token";
-    editor_->clock.advance(100ms);
+    clock_->set(clock_->now() + 100ms);
     pick("--color-a", {0.7f, 1, 0.5f, 1});
     EXPECT_EQ(undo_steps(), steps + 3) << "a change between ends the first step";
-    editor_->clock.advance(2s);
+    clock_->set(clock_->now() + 2s);
     pick("--color-a", {0.8f, 1, 0.5f, 1});
     EXPECT_EQ(undo_steps(), steps + 4) << "past the merge window";
     ASSERT_TRUE(editor_->undo());
@@ -392,7 +392,7 @@ TEST_F(ThemePanelTest, ADragThroughGreyAndBackEndsWithItsHue) {
     press(square, Qt::LeftButton, QPoint(right, mid));
     for (int x = right; x >= 0; x -= 8) {
         hover(square, QPoint(x, mid));
-        editor_->clock.advance(16ms);
+        clock_->set(clock_->now() + 16ms);
         EXPECT_FLOAT_EQ(picker->color()->h, 0.6f) << "at " << x << ": " << *value("--color-brand");
     }
     hover(square, QPoint(0, mid));
@@ -402,7 +402,7 @@ TEST_F(ThemePanelTest, ADragThroughGreyAndBackEndsWithItsHue) {
         << "grey on the way: " << *value("--color-brand");
     for (int x = 0; x <= right; x += 8) {
         hover(square, QPoint(x, mid));
-        editor_->clock.advance(16ms);
+        clock_->set(clock_->now() + 16ms);
     }
     hover(square, QPoint(right, mid));
     release(square, Qt::LeftButton, QPoint(right, mid));

@@ -87,7 +87,7 @@ const TargetRegistration inspector_target(Target{
         // The machine's installed families with --fonts, else none.
         EditorHandle editor = Editor::create(run.flags.count("fonts") > 0 ? EditorSetup{}
                                                                           : EditorSetup{std::vector<std::string>{}});
-        if (run.fake_clock) editor->clock.set(Instant{});
+        if (run.fake_clock) run.fake_clock->set(Instant{});
         if (!run.open.empty()) {
             Result<std::string> html = read_text_file(run.open);
             if (html.ok()) {
