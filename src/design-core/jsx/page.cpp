@@ -4,7 +4,9 @@
 
 #include <filesystem>
 #include <functional>
+#include <span>
 
+#include "design-core/html/encoding.h"
 #include "design-core/jsx/interp.h"
 #include "design-core/jsx/text.h"
 #include "design-core/style/theme.h"
@@ -189,6 +191,33 @@ constexpr std::string_view THEME_CLASSES[] = {
     "bg-primary", "text-primary", "bg-secondary", "text-muted-foreground", "bg-muted", "bg-background",
     "text-foreground", "bg-card", "text-card-foreground", "bg-accent", "border-input", "bg-destructive",
     "border-border", "ring-ring", "bg-popover",
+};
+
+// Text as node reads a source file: bytes that are not UTF-8 become U+FFFD (WHATWG Encoding, "UTF-8
+// decode"), so a page made from them is UTF-8 too.
+std::optional<std::string> as_utf8(std::optional<std::string> text) {
+    if (!text) return text;
+    return html::decode(std::span(reinterpret_cast<const std::uint8_t*>(text->data()), text->size()), "UTF-8");
+}
+
+// The caller's host, every text it gives read as UTF-8.
+class Utf8Host : public JsxHost {
+public:
+    explicit Utf8Host(JsxHost& host) : host_(host) {}
+    std::optional<std::string> read(const std::string& path) override { return as_utf8(host_.read(path)); }
+    bool exists(const std::string& path) override { return host_.exists(path); }
+    std::optional<std::string> icon(std::string_view library, std::string_view name) override {
+        return as_utf8(host_.icon(library, name));
+    }
+    std::optional<std::string> snippet_theme(std::string_view source) override {
+        return as_utf8(host_.snippet_theme(source));
+    }
+    std::optional<std::string> registry_item(std::string_view name) override {
+        return as_utf8(host_.registry_item(name));
+    }
+
+private:
+    JsxHost& host_;
 };
 
 struct Conversion {
@@ -397,7 +426,8 @@ std::optional<std::string> find_project_root(std::string_view file) {
 
 Result<std::string, std::string> jsx_to_html(std::string source, std::optional<std::string> path, JsxHost& host,
                                              const PageOptions& options) {
-    Conversion conversion{std::move(source), std::move(path), host, options};
+    Utf8Host text_host(host);
+    Conversion conversion{*as_utf8(std::move(source)), std::move(path), text_host, options};
     std::optional<Result<std::string, std::string>> result;
     run_with_stack(64u << 20, [&] { result.emplace(conversion.run()); });
     // The page leaves as UTF-8: halves of a character written next to each other make it again, and a
