@@ -220,7 +220,10 @@ TEST_F(FileDisk, WriteAtomicIntoAReadOnlyFolder) {
 // The system calls come in the order that makes a crash leave the old or the new file.
 TEST_F(FileDisk, WriteAtomicSyncsBeforeAndAfterTheRename) {
     if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "strace is not installed";
-    auto ran = olvik_test::run({"/usr/bin/strace", "-f", "-e", "trace=openat,fsync,rename,renameat,renameat2",
+    // LeakSanitizer cannot run under ptrace: in a sanitizer build the traced program leaves leaks to the
+    // other tests (the variable means nothing to a plain build).
+    auto ran = olvik_test::run({"/usr/bin/env", "ASAN_OPTIONS=detect_leaks=0", "/usr/bin/strace", "-f", "-e",
+                                "trace=openat,fsync,rename,renameat,renameat2",
                                 "-o", path("trace"), OLVIK_PROBE, "file", "write", path("out.json")},
                                "{}");
     ASSERT_EQ(ran.status, 0) << ran.err;

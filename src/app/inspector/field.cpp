@@ -187,10 +187,14 @@ Field::Field(const QString& caption, const QString& id, Behaviour behaviour, QWi
 Field::~Field() = default;
 
 void Field::rings_changed() {
+    // FieldRings has no meta-object of its own, so findChild would take any widget for it: each child is
+    // asked for its own type.
     for (QWidget* up = parentWidget(); up != nullptr; up = up->parentWidget()) {
-        if (auto* rings = up->findChild<FieldRings*>(QString(), Qt::FindDirectChildrenOnly)) {
-            rings->update();
-            return;
+        for (QObject* child : up->children()) {
+            if (auto* rings = dynamic_cast<FieldRings*>(child)) {
+                rings->update();
+                return;
+            }
         }
     }
 }

@@ -398,14 +398,15 @@ class McpContent final : public QWidget {
                      : "Not listening: another app may have the port. Restart Olvik with --port <n>.",
             12, true);
         status->setObjectName("connect-status-text");
-        static_cast<QHBoxLayout*>(status_text_->parentWidget()->layout())
+        // A layout hands the item that held the old widget to the caller, which deletes it.
+        delete static_cast<QHBoxLayout*>(status_text_->parentWidget()->layout())
             ->replaceWidget(status_text_, status);
         status_text_->deleteLater();
         status_text_ = status;
         // The content.
         QWidget* page = commands ? listening(*commands) : not_listening();
         if (page_ != nullptr) {
-            layout()->replaceWidget(page_, page);
+            delete layout()->replaceWidget(page_, page);
             page_->hide();
             page_->deleteLater();
         } else {

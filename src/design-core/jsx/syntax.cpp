@@ -204,8 +204,10 @@ struct Grammar {
 
 constexpr TSSymbol ERROR_SYMBOL = static_cast<TSSymbol>(-1);
 
+// Never destroyed: a conversion cut short only by its bounds may still be parsing on its own thread while
+// the program's exit handlers run.
 const Grammar& grammar() {
-    static const Grammar instance;
+    static const Grammar& instance = *new Grammar();
     return instance;
 }
 

@@ -99,6 +99,9 @@ TEST(JsxHtml, Elements) {
         // Halves of an emoji side by side make it again; a half alone is written as U+FFFD.
         {"const e = \"\U0001F600\"; <p title={e.slice(1)}>{e.slice(0, 1)}{e.slice(1)}|{e.at(-1)}</p>",
          "<p title=\"\xEF\xBF\xBD\">\U0001F600|\xEF\xBF\xBD</p>"},
+        // Bytes of the source that are not UTF-8 read as U+FFFD, as node reads a file; the page stays UTF-8.
+        {"<p>a\xFF" "b</p>", "<p>a\xEF\xBF\xBD" "b</p>"},
+        {"<p>{\"\xC3\".length}{\"\xED\xA0\x80\".length}{\"\xF0\x9F\x98\".length}</p>", "<p>131</p>"},
     };
     for (const auto& c : cases) EXPECT_EQ(body_of(c.source), c.body) << c.source;
 }
