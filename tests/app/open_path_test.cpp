@@ -426,10 +426,16 @@ TEST_F(PageImportFetch, WithFetchOnTheFontSheetIsAskedOncePerAgent) {
             fonts_sheet.push_back(request.substr(request.find('\t') + 1));
     EXPECT_EQ(fonts_sheet, (std::vector<std::string>{file::desktop_browser_agent, "Olvik/0.1.0"}));
     EXPECT_NE(styles(page).find("color: #0000FF"), std::string::npos);
-    EXPECT_EQ(families(page), (std::vector<std::string>{"Remote", "Local"}));
-    ASSERT_EQ(page.fonts.size(), 2u);
+    // Far names Remote's file: fetched once, it serves both families.
+    EXPECT_EQ(families(page), (std::vector<std::string>{"Remote", "Local", "Far"}));
+    ASSERT_EQ(page.fonts.size(), 3u);
     ASSERT_TRUE(page.fonts[0].ranges);
     EXPECT_EQ(*page.fonts[0].ranges, (std::vector<UnicodeRange>{{0, 0xFF}}));
+    EXPECT_TRUE(page.fonts[2].data.same(page.fonts[0].data));
+    EXPECT_FALSE(page.fonts[2].ranges);
+    std::size_t fetched = 0;
+    for (const std::string& request : server_->requests()) fetched += request.rfind("/remote.ttf", 0) == 0;
+    EXPECT_EQ(fetched, 1u);
 }
 
 TEST_F(PageImportFetch, StoredFormLoadsNoSheetsAndKeepsItsUrls) {

@@ -135,39 +135,31 @@ Shared<FontFeatures> ToolkitShaper::shaping_features(const design_core::TextStyl
 
 std::vector<std::pair<std::size_t, int>> ToolkitShaper::face_choices(std::string_view text,
                                                                      std::span<const WebFont> faces) {
+    auto face_of = [&](char32_t c) {
+        for (std::size_t i = faces.size(); i-- > 0;) {
+            if (!faces[i].ranges || in_ranges(c, *faces[i].ranges)) return static_cast<int>(i);
+        }
+        return -1;
+    };
     std::vector<std::pair<std::size_t, int>> out;
-    std::vector<std::size_t> pending;  // white space and controls before the first other character
+    std::vector<std::size_t> pending;  // control characters before the first other character
     for (std::size_t pos = 0; pos < text.size();) {
         std::size_t at = pos;
         char32_t c = design_core::decode_utf8(text, pos);
-        bool control = c <= 0x20 || (c >= 0x7F && c <= 0x9F);
-        if (design_core::is_css_ws(c) || control) {
+        if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) {
             if (out.empty()) pending.push_back(at);
             else out.emplace_back(at, out.back().second);
             continue;
         }
-        int chosen = -1;
-        for (std::size_t i = faces.size(); i-- > 0;) {
-            if (!faces[i].ranges || in_ranges(c, *faces[i].ranges)) {
-                chosen = static_cast<int>(i);
-                break;
-            }
-        }
+        int chosen = face_of(c);
         if (out.empty()) {
             for (std::size_t p : pending) out.emplace_back(p, chosen);
         }
         out.emplace_back(at, chosen);
     }
-    // Nothing but white space: the face that holds a space, else the last one.
-    if (out.empty() && !pending.empty()) {
-        int chosen = static_cast<int>(faces.size()) - 1;
-        for (std::size_t i = faces.size(); i-- > 0;) {
-            if (!faces[i].ranges || in_ranges(U' ', *faces[i].ranges)) {
-                chosen = static_cast<int>(i);
-                break;
-            }
-        }
-        for (std::size_t p : pending) out.emplace_back(p, chosen);
+    // Nothing but control characters: the face a space would take.
+    if (out.empty()) {
+        for (std::size_t p : pending) out.emplace_back(p, face_of(U' '));
     }
     return out;
 }

@@ -99,7 +99,7 @@ class ToolkitShaper : public design_core::TextShaper {
     // For each character in text order, its byte offset and the face of a web font family that draws
     // it: the last of `faces` (one per `@font-face` rule, in rule order) whose unicode ranges hold it
     // (CSS Fonts 4 §4.5: the rule defined last is checked first; a face without ranges holds every
-    // character), or -1 when none does and the families after take it. White space and control
+    // character, white space included), or -1 when none does and the families after take it. Control
     // characters stay with the face of the character before them, or the first character's.
     static std::vector<std::pair<std::size_t, int>> face_choices(std::string_view text,
                                                                  std::span<const WebFont> faces);

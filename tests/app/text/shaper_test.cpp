@@ -135,7 +135,7 @@ TEST(ToolkitShaper, WebFontRangesSplitTheText) {
     std::vector<olvik::WebFont> faces = {{"Brand", "DejaVu Sans", std::vector<olvik::UnicodeRange>{{0, 0xFF}}, {}}};
     auto runs = ToolkitShaper::face_choices(text, faces);
     ASSERT_EQ(runs.size(), 7u);
-    EXPECT_EQ(runs[4], (std::pair<std::size_t, int>{5, 0}));  // the space, with the letter before it
+    EXPECT_EQ(runs[4], (std::pair<std::size_t, int>{5, 0}));  // the space, inside the range
     EXPECT_EQ(runs[5], (std::pair<std::size_t, int>{6, -1}));
 
     auto p = f.shaper.shape(text, style_of({"Brand", "Liberation Serif"}));
@@ -166,10 +166,10 @@ TEST(ToolkitShaper, EachCharacterTakesTheLastRuleWhoseRangeHoldsIt) {
     };
     std::vector<Case> cases = {
         {"a1\u03b1", &faces, {1, 2, 0}},
-        {" 1 a", &faces, {2, 2, 2, 1}},              // leading white space takes the first letter's face
-        {"a\u03b1 b", &greek, {-1, 0, 0, -1}},      // outside every range: the families after
-        {"  ", &greek, {0, 0}},                      // only white space: the last face (none holds a space)
-        {"\t", &faces, {1}},                        // the last face holding a space: not Digits
+        {" 1 a", &faces, {1, 2, 1, 1}},              // a space is chosen by the ranges as a letter is
+        {"a\u03b1 b", &greek, {-1, 0, -1, -1}},     // outside every range: the families after
+        {"\t1\n", &faces, {2, 2, 2}},               // control characters go with the text beside them
+        {"\t", &faces, {1}},                        // only controls: the face a space would take
     };
     for (const Case& c : cases) {
         std::vector<int> got;
@@ -196,7 +196,7 @@ TEST(ToolkitShaper, AFamilySplitOverRulesDrawsEachRangeFromItsFile) {
     ASSERT_NE(serif_id, mono_id);
     std::vector<std::string> from;
     for (const auto& g : p->glyphs) from.push_back(g.font == serif_id ? "serif" : g.font == mono_id ? "mono" : "other");
-    EXPECT_EQ(from, (std::vector<std::string>{"serif", "serif", "serif", "mono", "mono", "mono", "serif"}));
+    EXPECT_EQ(from, (std::vector<std::string>{"serif", "serif", "serif", "mono", "mono", "serif", "serif"}));
 }
 
 TEST(ToolkitShaper, MetricsOfReadableAndUnreadableFonts) {
