@@ -71,6 +71,36 @@ std::vector<Span> spans() {
     return out;
 }
 
+// What headless Chromium makes of each span (chromium_spans.mjs): {width, height, fonts}, each span with
+// its own extra CSS (`css`, none when empty); an empty list when Chromium gave nothing.
+nlohmann::json chromium_boxes(const std::vector<Span>& spans, const std::vector<std::string>& css = {}) {
+    nlohmann::json input = nlohmann::json::array();
+    for (std::size_t i = 0; i < spans.size(); ++i) {
+        const Span& s = spans[i];
+        input.push_back({{"family", s.family},
+                         {"size", s.size},
+                         {"weight", s.weight},
+                         {"style", s.italic ? "italic" : "normal"},
+                         {"css", i < css.size() ? css[i] : ""},
+                         {"text", s.text}});
+    }
+    std::string output =
+        design_core::oracle::run_node(OLVIK_TEXT_ORACLES "/chromium_spans.mjs", input.dump());
+    nlohmann::json boxes = nlohmann::json::parse(output, nullptr, false);
+    if (!boxes.is_array() || boxes.size() != spans.size()) return nlohmann::json::array();
+    return boxes;
+}
+
+// The families that draw a paragraph's glyphs.
+std::set<std::string> faces_of(const design_core::ShapedParagraph& paragraph, olvik::text::TextSystem& text_system) {
+    std::set<std::string> out;
+    for (const auto& g : paragraph.glyphs) {
+        auto described = text_system.description(g.font);
+        out.insert(described ? std::string(described->family_name()) : "");
+    }
+    return out;
+}
+
 }  // namespace
 
 TEST(ChromiumShaperOracle, SpansAsChromiumLaysThemOut) {
@@ -82,19 +112,8 @@ TEST(ChromiumShaperOracle, SpansAsChromiumLaysThemOut) {
     olvik::ToolkitShaper shaper(text_system, cache, resolver);
 
     const std::vector<Span> cases = spans();
-    nlohmann::json input = nlohmann::json::array();
-    for (const Span& s : cases) {
-        input.push_back({{"family", s.family},
-                         {"size", s.size},
-                         {"weight", s.weight},
-                         {"style", s.italic ? "italic" : "normal"},
-                         {"css", ""},
-                         {"text", s.text}});
-    }
-    std::string output =
-        design_core::oracle::run_node(OLVIK_TEXT_ORACLES "/chromium_spans.mjs", input.dump());
-    nlohmann::json boxes = nlohmann::json::parse(output, nullptr, false);
-    ASSERT_TRUE(boxes.is_array() && boxes.size() == cases.size())
+    const nlohmann::json boxes = chromium_boxes(cases);
+    ASSERT_EQ(boxes.size(), cases.size())
         << "Chromium gave no boxes (node, playwright-core and /usr/bin/chromium are needed)";
 
     std::size_t widths = 0;
@@ -106,13 +125,8 @@ TEST(ChromiumShaperOracle, SpansAsChromiumLaysThemOut) {
                            (s.italic ? " italic " : " ") + s.text;
         auto paragraph = shaper.shape(s.text, style);
         if (s.fallback) {
-            std::set<std::string> ours;
-            for (const auto& g : paragraph->glyphs) {
-                auto described = text_system.description(g.font);
-                ours.insert(described ? std::string(described->family_name()) : "");
-            }
             std::set<std::string> theirs(boxes[i]["fonts"].begin(), boxes[i]["fonts"].end());
-            EXPECT_EQ(ours, theirs) << what;
+            EXPECT_EQ(faces_of(*paragraph, text_system), theirs) << what;
             continue;
         }
         // Rounded up to the layout unit, our advance is Chromium's; a few strings come out one unit
@@ -177,19 +191,14 @@ TEST(ChromiumShaperOracle, MixedRunsTakeChromiumsFacesAndWidths) {
         {"\"DejaVu Serif\"", 400, 1.5f, "affluent fjord"},
         {"\"DejaVu Sans\"", 400, 0, "office fifty flaws"},
     };
-    nlohmann::json input = nlohmann::json::array();
+    std::vector<Span> spans;
+    std::vector<std::string> css;
     for (const Mixed& c : cases) {
-        input.push_back({{"family", c.family},
-                         {"size", 16},
-                         {"weight", c.weight},
-                         {"style", "normal"},
-                         {"css", "letter-spacing: " + std::to_string(c.letter_spacing) + "px"},
-                         {"text", c.text}});
+        spans.push_back({c.family, 16, c.weight, false, c.text, true});
+        css.push_back("letter-spacing: " + std::to_string(c.letter_spacing) + "px");
     }
-    std::string output =
-        design_core::oracle::run_node(OLVIK_TEXT_ORACLES "/chromium_spans.mjs", input.dump());
-    nlohmann::json boxes = nlohmann::json::parse(output, nullptr, false);
-    ASSERT_TRUE(boxes.is_array() && boxes.size() == cases.size())
+    const nlohmann::json boxes = chromium_boxes(spans, css);
+    ASSERT_EQ(boxes.size(), cases.size())
         << "Chromium gave no boxes (node, playwright-core and /usr/bin/chromium are needed)";
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const Mixed& c = cases[i];
@@ -197,13 +206,8 @@ TEST(ChromiumShaperOracle, MixedRunsTakeChromiumsFacesAndWidths) {
         style.letter_spacing = c.letter_spacing;
         const std::string what = c.family + " " + std::to_string(c.weight) + " " + c.text;
         auto paragraph = shaper.shape(c.text, style);
-        std::set<std::string> ours;
-        for (const auto& g : paragraph->glyphs) {
-            auto described = text_system.description(g.font);
-            ours.insert(described ? std::string(described->family_name()) : "");
-        }
         std::set<std::string> theirs(boxes[i]["fonts"].begin(), boxes[i]["fonts"].end());
-        EXPECT_EQ(ours, theirs) << what;
+        EXPECT_EQ(faces_of(*paragraph, text_system), theirs) << what;
         // The layout adds the spacing after every character, as Chromium does.
         const double spacing = c.letter_spacing * double(design_core::char_offsets(c.text).back());
         const double width = std::ceil((double(paragraph->advance()) + spacing) * 64) / 64;
@@ -238,31 +242,15 @@ TEST(CjkFallbackOracle, PunctuationStaysInTheFaceOfItsIdeographs) {
     for (const std::string& family : families) {
         for (const std::string& text : texts) cases.push_back({family, 16, 400, false, text, true});
     }
-    nlohmann::json input = nlohmann::json::array();
-    for (const Span& s : cases) {
-        input.push_back({{"family", s.family},
-                         {"size", s.size},
-                         {"weight", s.weight},
-                         {"style", "normal"},
-                         {"css", ""},
-                         {"text", s.text}});
-    }
-    std::string output =
-        design_core::oracle::run_node(OLVIK_TEXT_ORACLES "/chromium_spans.mjs", input.dump());
-    nlohmann::json boxes = nlohmann::json::parse(output, nullptr, false);
-    ASSERT_TRUE(boxes.is_array() && boxes.size() == cases.size())
+    const nlohmann::json boxes = chromium_boxes(cases);
+    ASSERT_EQ(boxes.size(), cases.size())
         << "Chromium gave no boxes (node, playwright-core and /usr/bin/chromium are needed)";
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const Span& s = cases[i];
         const std::string what = s.family + " " + s.text;
         auto paragraph = shaper.shape(s.text, style_of(s));
-        std::set<std::string> ours;
-        for (const auto& g : paragraph->glyphs) {
-            auto described = text_system.description(g.font);
-            ours.insert(described ? std::string(described->family_name()) : "");
-        }
         std::set<std::string> theirs(boxes[i]["fonts"].begin(), boxes[i]["fonts"].end());
-        EXPECT_EQ(ours, theirs) << what;
+        EXPECT_EQ(faces_of(*paragraph, text_system), theirs) << what;
         const double width = std::ceil(double(paragraph->advance()) * 64) / 64;
         EXPECT_NEAR(width, boxes[i]["width"].get<double>(), 1.0 / 64 + 1e-9) << what;
     }
