@@ -55,6 +55,17 @@ std::span<const std::uint8_t> bytes_of(const std::string& text) {
 }
 
 // 527 cards of 19 nodes each (10,013 nodes) on the canvas, written in the stored form and sealed.
+// A design file holding the stored form `html` on one page, sealed under the bench's passphrase.
+std::vector<std::uint8_t> sealed_file(const std::string& html) {
+    auto key = design_file::FileKey::generate(passphrase, design_file::default_key_params);
+    const std::string view = R"({"zoom":1.0,"pan_x":0.0,"pan_y":0.0,"page":0})", pages = R"(["Page 1"])";
+    std::vector<design_file::EntryView> entries = {{"document.html", bytes_of(html)},
+                                                   {"view.json", bytes_of(view)},
+                                                   {"pages.json", bytes_of(pages)}};
+    auto sealed = design_file::seal_entries(entries, *key);
+    return std::vector<std::uint8_t>(sealed->data(), sealed->data() + sealed->size());
+}
+
 struct SealedDesign {
     std::string html;
     std::vector<std::uint8_t> file;
@@ -78,13 +89,7 @@ struct SealedDesign {
         }
         nodes = document.nodes().size();
         html = design_core::html::document_to_html(document, {}, "Inter", "Bench", false);
-        auto key = design_file::FileKey::generate(passphrase, design_file::default_key_params);
-        const std::string view = R"({"zoom":1.0,"pan_x":0.0,"pan_y":0.0,"page":0})", pages = R"(["Page 1"])";
-        std::vector<design_file::EntryView> entries = {{"document.html", bytes_of(html)},
-                                                       {"view.json", bytes_of(view)},
-                                                       {"pages.json", bytes_of(pages)}};
-        auto sealed = design_file::seal_entries(entries, *key);
-        file.assign(sealed->data(), sealed->data() + sealed->size());
+        file = sealed_file(html);
     }
 };
 
@@ -179,13 +184,7 @@ struct LargeDesign {
         }
         layers = document.nodes().size();
         html = design_core::html::document_to_html(document, {}, "Inter", "Bench", false);
-        auto key = design_file::FileKey::generate(passphrase, design_file::default_key_params);
-        const std::string view = R"({"zoom":1.0,"pan_x":0.0,"pan_y":0.0,"page":0})", pages = R"(["Page 1"])";
-        std::vector<design_file::EntryView> entries = {{"document.html", bytes_of(html)},
-                                                       {"view.json", bytes_of(view)},
-                                                       {"pages.json", bytes_of(pages)}};
-        auto sealed = design_file::seal_entries(entries, *key);
-        file.assign(sealed->data(), sealed->data() + sealed->size());
+        file = sealed_file(html);
     }
 };
 
