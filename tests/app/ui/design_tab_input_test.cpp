@@ -37,6 +37,14 @@
 namespace olvik::ui_test {
 namespace {
 
+// A press at `from`, eight moves to `to` and the release there, as a person drags.
+void drag_in_eight_moves(QWidget* view, QPoint from, QPoint to) {
+    hover(view, from);
+    press(view, Qt::LeftButton, from);
+    for (int i = 1; i <= 8; ++i) hover(view, from + (to - from) * i / 8);
+    release(view, Qt::LeftButton, to);
+}
+
 using design_core::NodeId;
 using workspace::Workspace;
 
@@ -173,10 +181,7 @@ TEST_F(DesignTabTest, EachCreationStartsAtItsOwnPressAfterAClickElsewhereAndAToo
         }
         ASSERT_TRUE(key(tools[round % 3]).ok());
         const QPoint from(360 + 5 * round, 120 + 3 * round), to(from + QPoint(160, 90));
-        hover(view, from);
-        press(view, Qt::LeftButton, from);
-        for (int i = 1; i <= 8; ++i) hover(view, from + (to - from) * i / 8);
-        release(view, Qt::LeftButton, to);
+        drag_in_eight_moves(view, from, to);
         settle();
         ASSERT_EQ(editor_->selection.size(), 1u);
         const design_core::LayoutBox* box = editor_->layout->get(editor_->selection.front());
@@ -245,10 +250,7 @@ TEST_F(DesignTabTest, APressWhoseReleaseTheCanvasNeverSawLeavesNoDragRunning) {
         const Result<Ok> r = key("r");
         ASSERT_TRUE(r.ok()) << r.error();
         const QPoint from = on_view(360, 100), to = from + QPoint(160, 90);
-        hover(view, from);
-        press(view, Qt::LeftButton, from);
-        for (int i = 1; i <= 8; ++i) hover(view, from + (to - from) * i / 8);
-        release(view, Qt::LeftButton, to);
+        drag_in_eight_moves(view, from, to);
         settle();
         ASSERT_EQ(editor_->selection.size(), 1u);
         const NodeId made = editor_->selection.front();
