@@ -502,8 +502,10 @@ namespace {
 // The dialog's default answer: the accented button of its footer that can be pressed now, or null.
 controls::PushButton* default_button(QWidget* footer_row) {
     if (footer_row == nullptr) return nullptr;
-    for (auto* button : footer_row->findChildren<controls::PushButton*>()) {
-        if (button->style() == controls::ButtonStyle::Accent && button->isVisibleTo(footer_row) &&
+    // PushButton has no meta-object of its own, so each child is checked by its type.
+    for (QWidget* child : footer_row->findChildren<QWidget*>()) {
+        auto* button = dynamic_cast<controls::PushButton*>(child);
+        if (button != nullptr && button->style() == controls::ButtonStyle::Accent && button->isVisibleTo(footer_row) &&
             button->isEnabled()) {
             return button;
         }

@@ -333,8 +333,10 @@ std::vector<std::string> fontconfig_family_names() {
 
 std::vector<std::string> TextSystem::all_font_names() const {
     if (!impl_->fontconfig_families) impl_->fontconfig_families = fontconfig_family_names();
-    std::vector<std::string> out = *impl_->fontconfig_families;
-    std::set<std::string_view> names(out.begin(), out.end());
+    const std::vector<std::string>& installed = *impl_->fontconfig_families;
+    std::vector<std::string> out = installed;
+    // Views of the kept list and of the faces, not of `out`, which moves as it grows.
+    std::set<std::string_view> names(installed.begin(), installed.end());
     for (const MemoryFace& face : impl_->memory) {
         if (names.insert(face.family).second) out.push_back(face.family);
     }

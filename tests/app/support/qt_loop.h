@@ -33,9 +33,16 @@ class QtTest : public ::testing::Test {
     void SetUp() override { qt_application(); }
 };
 
+// How long a test waits for work before calling it hung: a bound on hangs, not on speed. A sanitizer
+// build runs many times slower, more so on a machine running every test at once.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+inline constexpr std::chrono::seconds kHangBound{120};
+#else
+inline constexpr std::chrono::seconds kHangBound{20};
+#endif
+
 // True when `done` held before the deadline.
-inline bool run_until(const std::function<bool()>& done,
-                      std::chrono::milliseconds deadline = std::chrono::seconds(20)) {
+inline bool run_until(const std::function<bool()>& done, std::chrono::milliseconds deadline = kHangBound) {
     qt_application();
     const auto end = std::chrono::steady_clock::now() + deadline;
     while (!done()) {
@@ -49,7 +56,7 @@ inline bool run_until(const std::function<bool()>& done,
 
 // Runs the task to its end and gives its result.
 template <typename Task>
-auto run_task(Task& task, std::chrono::milliseconds deadline = std::chrono::seconds(20))
+auto run_task(Task& task, std::chrono::milliseconds deadline = kHangBound)
     -> decltype(task.result()) {
     qt_application();
     bool finished = false;

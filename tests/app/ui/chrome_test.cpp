@@ -566,7 +566,10 @@ TEST_F(MenuButtonTest, EveryMenuWearsTheKitsLook) {
              return file != nullptr && file->isVisible() ? file : nullptr;
          }},
         {"tab", [this]() -> QMenu* {
-             auto* tab = root_->findChild<shell::TabView*>();
+             // TabView has no meta-object of its own: each widget is checked by its type.
+             shell::TabView* tab = nullptr;
+             for (QWidget* child : root_->findChildren<QWidget*>())
+                 if (tab == nullptr) tab = dynamic_cast<shell::TabView*>(child);
              if (tab == nullptr) return nullptr;
              click(tab, 1, Qt::RightButton);
              settle();
