@@ -9,18 +9,16 @@ desktop portal (tests/app/kit/portal.py) on the private session bus of tests/app
   window's corner shows its menu whole inside the picture.
 
 appearance_x11.py OLVIK PORTAL_SCRIPT DESIGN [SHOTS_FOLDER]. Exits 0 when every check holds."""
-import json
 import os
 import shutil
 import subprocess
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from PIL import Image  # noqa: E402
 from session import Session  # noqa: E402
-from ui_script import visible_windows, wait_for, xdotool  # noqa: E402
+from ui_script import onboarded_config, stop, visible_windows, wait_for, xdotool  # noqa: E402
 
 PROGRAM, PORTAL, DESIGN = sys.argv[1], sys.argv[2], sys.argv[3]
 SHOTS = sys.argv[4] if len(sys.argv) > 4 else None
@@ -70,13 +68,7 @@ def main():
             failures.append(message)
             print("FAIL:", message, file=sys.stderr)
 
-    subprocess.run(["secret-tool", "store", "--label", "Olvik document key", "application", "olvik", "service",
-                    "Olvik document key", "account", "documents"], input=KEY.encode(), check=True)
-    folder = tempfile.mkdtemp(prefix="olvik-appearance-x11-")
-    config = os.path.join(folder, "config")
-    os.makedirs(os.path.join(config, "olvik"))
-    with open(os.path.join(config, "olvik", "settings.json"), "w") as out:
-        json.dump({"autosave": False, "folder": os.path.join(folder, "designs"), "onboarded": True}, out)
+    folder, config = onboarded_config("olvik-appearance-x11-", KEY)
     program = None
     portal = None
     try:
@@ -135,12 +127,7 @@ def main():
     except AssertionError as problem:
         check(False, str(problem))
     finally:
-        if program is not None and program.poll() is None:
-            program.terminate()
-            try:
-                program.wait(timeout=5)
-            except subprocess.TimeoutExpired:
-                program.kill()
+        stop(program)
         if portal is not None:
             portal.close()
         shutil.rmtree(folder, ignore_errors=True)

@@ -11,17 +11,15 @@ description is its element id.
   menu button, Home, the tab, its close button, New Design, Settings) and every control once.
 
 keyboard_x11.py OLVIK [SHOTS_FOLDER]. Exits 0 when every check holds."""
-import json
 import os
 import shutil
 import subprocess
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from session import Session  # noqa: E402
-from ui_script import visible_windows, wait_for, xdotool  # noqa: E402
+from ui_script import onboarded_config, stop, visible_windows, wait_for, xdotool  # noqa: E402
 
 PROGRAM = sys.argv[1]
 SHOTS = sys.argv[2] if len(sys.argv) > 2 else None
@@ -74,13 +72,7 @@ def main():
             failures.append(message)
             print("FAIL:", message, file=sys.stderr)
 
-    subprocess.run(["secret-tool", "store", "--label", "Olvik document key", "application", "olvik", "service",
-                    "Olvik document key", "account", "documents"], input=KEY.encode(), check=True)
-    folder = tempfile.mkdtemp(prefix="olvik-keyboard-x11-")
-    config = os.path.join(folder, "config")
-    os.makedirs(os.path.join(config, "olvik"))
-    with open(os.path.join(config, "olvik", "settings.json"), "w") as out:
-        json.dump({"autosave": False, "folder": os.path.join(folder, "designs"), "onboarded": True}, out)
+    folder, config = onboarded_config("olvik-keyboard-x11-", KEY)
     program = None
     try:
         with Session("1600x1000") as session:
@@ -146,12 +138,7 @@ def main():
     except AssertionError as problem:
         check(False, str(problem))
     finally:
-        if program is not None and program.poll() is None:
-            program.terminate()
-            try:
-                program.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                program.kill()
+        stop(program, timeout=10)
         shutil.rmtree(folder, ignore_errors=True)
     if failures:
         print(f"{len(failures)} check(s) failed", file=sys.stderr)

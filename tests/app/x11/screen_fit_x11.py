@@ -8,18 +8,16 @@ a fresh desktop keyring holding the document key (run it through tests/app/keyri
 - the windows Ctrl+Shift+N opens lie wholly on the screen too.
 
 screen_fit_x11.py OLVIK [SHOTS_FOLDER]. Exits 0 when every check holds."""
-import json
 import os
 import re
 import shutil
 import subprocess
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from session import Session  # noqa: E402
-from ui_script import visible_windows, wait_for, xdotool  # noqa: E402
+from ui_script import onboarded_config, stop, visible_windows, wait_for, xdotool  # noqa: E402
 
 PROGRAM = sys.argv[1]
 SHOTS = sys.argv[2] if len(sys.argv) > 2 else None
@@ -70,13 +68,7 @@ def main():
             failures.append(message)
             print("FAIL:", message, file=sys.stderr)
 
-    subprocess.run(["secret-tool", "store", "--label", "Olvik document key", "application", "olvik", "service",
-                    "Olvik document key", "account", "documents"], input=KEY.encode(), check=True)
-    folder = tempfile.mkdtemp(prefix="olvik-screen-fit-x11-")
-    config = os.path.join(folder, "config")
-    os.makedirs(os.path.join(config, "olvik"))
-    with open(os.path.join(config, "olvik", "settings.json"), "w") as out:
-        json.dump({"autosave": False, "folder": os.path.join(folder, "designs"), "onboarded": True}, out)
+    folder, config = onboarded_config("olvik-screen-fit-x11-", KEY)
     try:
         for (width, height), scale in SCREENS:
             name = f"{width}x{height}" + (f" at scale {scale}" if scale else "")
@@ -122,13 +114,7 @@ def main():
                 except AssertionError as problem:
                     check(False, str(problem))
                 finally:
-                    if program.poll() is None:
-                        program.terminate()
-                        try:
-                            program.wait(timeout=5)
-                        except subprocess.TimeoutExpired:
-                            program.kill()
-                            program.wait(timeout=5)
+                    stop(program)
     finally:
         shutil.rmtree(folder, ignore_errors=True)
     if failures:

@@ -1,8 +1,11 @@
-"""olvik-ui-script driven over a real X desktop: the script's JSON lines as a Python object, xdotool, and
-waiting for a condition. Shared by the X tests of this folder."""
+"""olvik-ui-script driven over a real X desktop: the script's JSON lines as a Python object, xdotool,
+waiting for a condition, a fresh onboarded configuration and stopping the program. Shared by the X tests
+of this folder."""
 import json
+import os
 import queue
 import subprocess
+import tempfile
 import threading
 import time
 
@@ -69,3 +72,28 @@ def wait_for(condition, timeout=5.0):
 def centre(element):
     x, y, width, height = element["geometry"]
     return x + width // 2, y + height // 2
+
+
+def onboarded_config(prefix, key):
+    """`key` stored as the design key in the desktop keyring, and a fresh folder (named from `prefix`) with an
+    onboarded configuration: no autosave, designs saved in the folder. Returns (folder, XDG_CONFIG_HOME)."""
+    subprocess.run(["secret-tool", "store", "--label", "Olvik document key", "application", "olvik", "service",
+                    "Olvik document key", "account", "documents"], input=key.encode(), check=True)
+    folder = tempfile.mkdtemp(prefix=prefix)
+    config = os.path.join(folder, "config")
+    os.makedirs(os.path.join(config, "olvik"))
+    with open(os.path.join(config, "olvik", "settings.json"), "w") as out:
+        json.dump({"autosave": False, "folder": os.path.join(folder, "designs"), "onboarded": True}, out)
+    return folder, config
+
+
+def stop(program, timeout=5):
+    """Ends the program when it still runs: asked to end, killed after `timeout` seconds."""
+    if program is None or program.poll() is not None:
+        return
+    program.terminate()
+    try:
+        program.wait(timeout=timeout)
+    except subprocess.TimeoutExpired:
+        program.kill()
+        program.wait(timeout=timeout)
