@@ -146,6 +146,13 @@ void narrow_clips(const LayoutBox& box, const Computed& c, std::optional<Rect>& 
     if (rounded) round_clip = RoundClip{inner, p};
 }
 
+// A node's border-box position: its layout's location from the parent's origin, the origin itself for a
+// root.
+Point border_box_origin(const Node* node, const box_layout::Layout& l, float ox, float oy) {
+    if (node && node->parent) return {ox + l.location.x, oy + l.location.y};
+    return {ox, oy};
+}
+
 }  // namespace
 
 Rect LayoutBox::padding_box() const {
@@ -185,13 +192,7 @@ void LayoutEngine::place_at(const Document& doc, NodeId id, std::optional<Rect> 
     const Computed& c = *computed;
     const Node* node = doc.get(id);
 
-    // Border-box position.
-    float x = ox;
-    float y = oy;
-    if (node && node->parent) {
-        x = ox + l.location.x;
-        y = oy + l.location.y;
-    }
+    auto [x, y] = border_box_origin(node, l, ox, oy);
     if (const auto off = float_offsets_.find(id); off != float_offsets_.end()) {
         x = ox + off->second.x;
         y = oy + off->second.y;
@@ -315,14 +316,8 @@ void LayoutEngine::move_at(const Document& doc, NodeId id, std::optional<Rect> c
         return;
     }
 
-    // Border-box position.
     const Node* node = doc.get(id);
-    float x = ox;
-    float y = oy;
-    if (node && node->parent) {
-        x = ox + l.location.x;
-        y = oy + l.location.y;
-    }
+    const auto [x, y] = border_box_origin(node, l, ox, oy);
     if (box.rect.x == x && box.rect.y == y && box.clip == clip && box.round_clip == round_clip) return;
     box.rect.x = x;
     box.rect.y = y;
