@@ -5,11 +5,15 @@ import path from 'node:path';
 import { chromium } from 'playwright-core';
 import { root } from './paper_react.mjs';
 
-export async function launch() {
+// `implementation` 'llvmpipe' puts WebGL 2 on ANGLE over Mesa's llvmpipe instead: a second conforming
+// implementation in the same browser, to tell a fault of ours from a frame WebGL 2 itself draws two ways.
+export async function launch(implementation = 'swiftshader') {
+  const backend = implementation === 'llvmpipe' ? ['--use-angle=gl-egl'] : ['--use-angle=swiftshader', '--enable-unsafe-swiftshader'];
   const args = ['--headless', '--disable-background-networking', '--disable-component-update', '--disable-sync',
-    '--no-first-run', '--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--ignore-gpu-blocklist'];
+    '--no-first-run', ...backend, '--ignore-gpu-blocklist'];
   if (process.getuid?.() === 0) args.push('--no-sandbox');
-  return chromium.launch({ executablePath: '/usr/bin/chromium', args });
+  const env = implementation === 'llvmpipe' ? { ...process.env, LIBGL_ALWAYS_SOFTWARE: '1' } : process.env;
+  return chromium.launch({ executablePath: '/usr/bin/chromium', args, env });
 }
 
 // The page's drawing code: runs in the browser.
@@ -97,8 +101,10 @@ const HARNESS = () => {
       const v = all[name];
       if (info.type === gl.SAMPLER_2D) {
         if (!v?.texture) continue;
-        const tex = await texture(v.texture, mipmaps.includes(name));
+        // A texture made here is bound to the active unit while it is filled: make that unit this
+        // sampler's, or the first frame of a shader with two textures samples the second in both.
         gl.activeTexture(gl.TEXTURE0 + unit);
+        const tex = await texture(v.texture, mipmaps.includes(name));
         gl.bindTexture(gl.TEXTURE_2D, tex.t);
         gl.uniform1i(at, unit);
         all[`${name}AspectRatio`] = tex.aspect;

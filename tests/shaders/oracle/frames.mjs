@@ -13,8 +13,9 @@ const [width, height] = size.split('x').map(Number);
 const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'olvik-frames-'));
 const { catalog, vertexSource, recordedJob, frameLine } = await frameSetup(driver, dir);
 
-// Frames that need more than the tolerances, with the cause where it is known. Their figures are printed on
-// every run; a listed frame that comes within the tolerances is reported so the entry can go.
+// Frames that need more than the tolerances and that the second implementation does not show WebGL 2
+// drawing two ways, with the cause where it is known. Their figures are printed on every run; a listed frame
+// that comes within the tolerances, or that WebGL 2 draws two ways, is reported so the entry can go.
 const MIPMAPS =
   "the picture is mipmapped: llvmpipe filters 8-bit textures with 8-bit fixed-point weights and SwiftShader in floating point, and the fragment stage filters only textures without mipmaps itself; filtering between mipmap levels as well (the level from the coarse derivatives) made heatmap/Default and lens-distortion/Duotone agree but moved fluted-glass (mean 13.8), paper-texture and water further, as the sources sample in non-uniform control flow, where derivatives are undefined";
 const LISTED = {
@@ -22,9 +23,6 @@ const LISTED = {
   'heatmap/Default': MIPMAPS,
   'lens-distortion/Duotone': MIPMAPS,
   'heatmap/Sepia': 'the grain is fract(sin(dot(uv, vec2(12.9898, 78.233))) * 43758.5453) times .27 of the heat (noise .75): sin differs in its last bits between llvmpipe and SwiftShader (each its own approximation), and the product turns them into another grain per pixel; with the grain set to 0 on both sides the frames agree (mean 0.74, block max 3.1)',
-  'dithering/Bugs': 'one 9 x 9 dot flips: there the shape pow(abs(sin(x) * cos(y)), 6.) lies on the dither threshold, and sin and cos differ in their last bits between llvmpipe and SwiftShader (each its own approximation); with both replaced by fract ramps on both sides the frame agrees exactly',
-  'pulsing-border/Northern lights': 'the spots move by sin and cos of t = 1.2 * (time + 109), whose last bits differ between llvmpipe and SwiftShader at such arguments; without the 109 s offset on both sides the frame at 1000 ms agrees (block max 0.2)',
-  'color-panels/Glass': 'the banding dither of plus or minus half a level comes from sin, whose last bits differ between llvmpipe and SwiftShader, and the nearly transparent panel edges multiply it up to whole colours when made straight; with the dither set to 0 on both sides the frames agree (block max 2.3 and 9.5)',
 };
 const listed = (id, preset) => LISTED[`${id}/${preset}`] ?? LISTED[id];
 const needed = new Set();
@@ -32,40 +30,74 @@ const needed = new Set();
 const jobs = [];
 for (const shader of catalog.shaders) {
   shader.presets.forEach((preset, index) => {
-    for (const time of [0, 1000]) jobs.push({ shader, preset, index, time });
+    for (const time of [0, 1000]) jobs.push({ shader, preset, index, time, width, height });
   });
 }
-const lines = jobs.map((j) => frameLine(j.shader, j.index, j.time, `${width}x${height}`));
+// Frames found missing at other sizes and times, drawn beside the catalogue's.
+for (const [id, name, time, w, h] of [['perlin-noise', 'Default', 1700, 517, 333], ['perlin-noise', 'Worms', 1700, 517, 333],
+  ['heatmap', 'Default', 700, 517, 333], ['paper-texture', 'Default', 700, 517, 333]]) {
+  const shader = catalog.shaders.find((s) => s.id === id);
+  const index = shader.presets.findIndex((p) => p.name === name);
+  jobs.push({ shader, preset: shader.presets[index], index, time, width: w, height: h });
+}
+const lines = jobs.map((j) => frameLine(j.shader, j.index, j.time, `${j.width}x${j.height}`));
 const ours = execFileSync(driver, ['frames', dir], { input: lines.join('\n') + '\n', env: { ...process.env, LIBGL_ALWAYS_SOFTWARE: '1' }, maxBuffer: 1 << 24 })
   .toString().trim().split('\n').map(Number);
 
+const within = (f) => f.mean <= 3 && f.within5 >= 0.99 && f.max <= 40;
+const figuresText = (f) => `mean ${f.mean.toFixed(2)}, blocks within 5: ${(f.within5 * 100).toFixed(1)} %, block max ${f.max.toFixed(1)}`;
 const browser = await launch();
+const second = await launch('llvmpipe');
 const failures = [];
 const figures = {};
 try {
   const { draw, renderer } = await shaderPage(browser);
-  console.log(`Chromium WebGL 2: ${renderer}`);
-  for (const [n, job] of jobs.entries()) {
+  const other = await shaderPage(second);
+  console.log(`Chromium WebGL 2: ${renderer}; second implementation: ${other.renderer}`);
+  const secondUsable = /llvmpipe/.test(other.renderer);
+  const drawJob = (page, job) => {
     const peer = recordedJob(job.shader, job.preset);
-    const theirs = await draw(vertexSource, peer.fragment, peer.uniforms, peer.mipmaps, width, height, job.time);
+    return page.draw(vertexSource, peer.fragment, peer.uniforms, peer.mipmaps, job.width, job.height, job.time);
+  };
+  // The page's first frame of a shader with two textures, against the same frame once its textures are
+  // made: a binding fault in the page would show only in a fresh page, as every single-frame tool opens.
+  const twoTextures = jobs.findIndex((j) => j.shader.uniforms.filter((u) => u.kind === 'noise' || u.kind === 'image').length >= 2);
+  const fresh = twoTextures >= 0 ? await drawJob({ draw }, jobs[twoTextures]) : null;
+  for (const [n, job] of jobs.entries()) {
+    const theirs = await drawJob({ draw }, job);
+    if (n === twoTextures && !theirs.equals(fresh)) failures.push(`the page's first frame of ${job.shader.id}/${job.preset.name} differs from its repeat`);
     const mine = fs.readFileSync(path.join(dir, `${n}.rgba`));
-    const f = compareFrames(mine, theirs, width, height);
+    const f = compareFrames(mine, theirs, job.width, job.height);
     const key = job.shader.id;
     const worst = figures[key] ?? { mean: 0, p99: 0, max: 0 };
     figures[key] = { mean: Math.max(worst.mean, f.mean), p99: Math.max(worst.p99, f.p99), max: Math.max(worst.max, f.max) };
-    const text = `${key}/${job.preset.name} at ${job.time} ms: mean ${f.mean.toFixed(2)}, blocks within 5: ${(f.within5 * 100).toFixed(1)} %, block max ${f.max.toFixed(1)}`;
-    const within = f.mean <= 3 && f.within5 >= 0.99 && f.max <= 40;
+    const text = `${key}/${job.preset.name} at ${job.width} x ${job.height}, ${job.time} ms: ${figuresText(f)}`;
+    if (within(f)) continue;
+    // Out of the tolerances against SwiftShader: where Chromium's WebGL 2 on llvmpipe draws ours and the
+    // two implementations differ from each other as much, WebGL 2 itself gives this frame two ways.
+    if (secondUsable) {
+      const elsewhere = await drawJob(other, job);
+      const ourToSecond = compareFrames(mine, elsewhere, job.width, job.height);
+      const between = compareFrames(theirs, elsewhere, job.width, job.height);
+      if (within(ourToSecond) && !within(between)) {
+        console.log(`two ways in WebGL 2: ${text}; against Chromium on llvmpipe ${figuresText(ourToSecond)}; SwiftShader to llvmpipe ${figuresText(between)}`);
+        continue;
+      }
+    }
     const reason = listed(key, job.preset.name);
-    if (!within && !reason) failures.push(text);
-    if (!within && reason) console.log(`listed: ${text} (${reason})`);
-    if (!within && reason) needed.add(LISTED[`${key}/${job.preset.name}`] ? `${key}/${job.preset.name}` : key);
+    if (!reason) failures.push(text);
+    else {
+      console.log(`listed: ${text} (${reason})`);
+      needed.add(LISTED[`${key}/${job.preset.name}`] ? `${key}/${job.preset.name}` : key);
+    }
   }
 } finally {
   await browser.close();
+  await second.close();
   fs.rmSync(dir, { recursive: true, force: true });
 }
 const slowest = Math.max(...ours);
-console.log(`${jobs.length} frames at ${width} x ${height}; our slowest frame ${slowest.toFixed(0)} ms`);
+console.log(`${jobs.length} frames, ${width} x ${height} and the added ones; our slowest frame ${slowest.toFixed(0)} ms`);
 for (const [id, f] of Object.entries(figures)) console.log(`${id}: mean ${f.mean.toFixed(2)}, block p99 ${f.p99.toFixed(2)}, block max ${f.max.toFixed(1)}`);
 for (const entry of Object.keys(LISTED)) if (!needed.has(entry)) console.log(`listed, yet every frame within the tolerances: ${entry}`);
 if (failures.length) {
