@@ -199,13 +199,27 @@ struct Renderer::State {
         Texture t;
         glGenTextures(1, &t.id);
         glBindTexture(GL_TEXTURE_2D, t.id);
-        glTexStorage2D(GL_TEXTURE_2D, GLsizei(count), GL_RGBA8, GLsizei(chain[first].width), GLsizei(chain[first].height));
+        // The sampler filters mipmapped pictures itself. llvmpipe weighs the texels of an 8-bit texture with
+        // 8-bit fixed-point weights where the browsers' WebGL weighs in floating point; the same 8-bit levels
+        // stored as half floats (twice the bytes, not four times) are filtered in floating point.
+        const bool as_float = mipmapped;
+        glTexStorage2D(GL_TEXTURE_2D, GLsizei(count), as_float ? GL_RGBA16F : GL_RGBA8, GLsizei(chain[first].width),
+                       GLsizei(chain[first].height));
         glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        std::vector<float> floats;
         for (std::size_t i = 0; i < count; ++i) {
             const ImageData& level = chain[first + i];
-            glTexSubImage2D(GL_TEXTURE_2D, GLint(i), 0, 0, GLsizei(level.width), GLsizei(level.height), GL_RGBA,
-                            GL_UNSIGNED_BYTE, level.pixels->data());
-            t.bytes += std::uint64_t(level.width) * level.height * 4;
+            if (as_float) {
+                floats.resize(level.pixels->size());
+                std::transform(level.pixels->begin(), level.pixels->end(), floats.begin(),
+                               [](std::uint8_t v) { return float(v) / 255.0f; });
+                glTexSubImage2D(GL_TEXTURE_2D, GLint(i), 0, 0, GLsizei(level.width), GLsizei(level.height), GL_RGBA,
+                                GL_FLOAT, floats.data());
+            } else {
+                glTexSubImage2D(GL_TEXTURE_2D, GLint(i), 0, 0, GLsizei(level.width), GLsizei(level.height), GL_RGBA,
+                                GL_UNSIGNED_BYTE, level.pixels->data());
+            }
+            t.bytes += std::uint64_t(level.width) * level.height * (as_float ? 8 : 4);
         }
         t.aspect = float(image.width) / float(image.height == 0 ? 1 : image.height);
         ++counts.textures_uploaded;

@@ -16,12 +16,7 @@ const { catalog, vertexSource, recordedJob, frameLine } = await frameSetup(drive
 // Frames that need more than the tolerances and that the second implementation does not show WebGL 2
 // drawing two ways, with the cause where it is known. Their figures are printed on every run; a listed frame
 // that comes within the tolerances, or that WebGL 2 draws two ways, is reported so the entry can go.
-const MIPMAPS =
-  "the picture is mipmapped: llvmpipe filters 8-bit textures with 8-bit fixed-point weights and SwiftShader in floating point, and the fragment stage filters only textures without mipmaps itself; filtering between mipmap levels as well (the level from the coarse derivatives) made heatmap/Default and lens-distortion/Duotone agree but moved fluted-glass (mean 13.8), paper-texture and water further, as the sources sample in non-uniform control flow, where derivatives are undefined";
 const LISTED = {
-  'fluted-glass/Folds': MIPMAPS,
-  'heatmap/Default': MIPMAPS,
-  'lens-distortion/Duotone': MIPMAPS,
   'heatmap/Sepia': 'the grain is fract(sin(dot(uv, vec2(12.9898, 78.233))) * 43758.5453) times .27 of the heat (noise .75): sin differs in its last bits between llvmpipe and SwiftShader (each its own approximation), and the product turns them into another grain per pixel; with the grain set to 0 on both sides the frames agree (mean 0.74, block max 3.1)',
 };
 const listed = (id, preset) => LISTED[`${id}/${preset}`] ?? LISTED[id];
