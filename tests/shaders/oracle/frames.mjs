@@ -17,9 +17,20 @@ const { catalog, vertexSource, recordedJob, frameLine } = await frameSetup(drive
 // drawing two ways, with the cause where it is known. Their figures are printed on every run; a listed frame
 // that comes within the tolerances, or that WebGL 2 draws two ways, is reported so the entry can go.
 const LISTED = {
-  'heatmap/Sepia': 'the grain is fract(sin(dot(uv, vec2(12.9898, 78.233))) * 43758.5453) times .27 of the heat (noise .75): sin differs in its last bits between llvmpipe and SwiftShader (each its own approximation), and the product turns them into another grain per pixel; with the grain set to 0 on both sides the frames agree (mean 0.74, block max 3.1)',
+  'heatmap/Sepia': {
+    reason: 'the grain is fract(sin(dot(uv, vec2(12.9898, 78.233))) * 43758.5453) times .27 of the heat (noise .75): sin differs in its last bits between llvmpipe and SwiftShader (each its own approximation), and the product turns them into another grain per pixel; with the grain set to 0 on both sides the frames agree (mean 0.74, block max 3.1)',
+    // The grain alone: two WebGL 2 implementations draw it two ways.
+    fixture: `#version 300 es
+precision highp float;
+uniform vec2 u_resolution;
+out vec4 fragColor;
+void main() {
+  vec2 uv = gl_FragCoord.xy / u_resolution;
+  fragColor = vec4(vec3(fract(sin(dot(uv, vec2(12.9898, 78.233))) * 43758.5453)), 1.);
+}`,
+  },
 };
-const listed = (id, preset) => LISTED[`${id}/${preset}`] ?? LISTED[id];
+const listed = (id, preset) => LISTED[`${id}/${preset}`]?.reason ?? LISTED[id]?.reason;
 const needed = new Set();
 
 const jobs = [];
@@ -85,6 +96,19 @@ try {
       console.log(`listed: ${text} (${reason})`);
       needed.add(LISTED[`${key}/${job.preset.name}`] ? `${key}/${job.preset.name}` : key);
     }
+  }
+  // Every listed cause stands on a reduced fixture that the two implementations draw two ways.
+  for (const [entry, { fixture }] of Object.entries(LISTED)) {
+    if (!fixture) {
+      failures.push(`${entry} is listed without a reduced fixture`);
+      continue;
+    }
+    if (!secondUsable) continue;
+    const mine = await draw(vertexSource, fixture, {}, [], 256, 256, 0);
+    const elsewhere = await other.draw(vertexSource, fixture, {}, [], 256, 256, 0);
+    const f = compareFrames(mine, elsewhere, 256, 256);
+    if (within(f)) failures.push(`${entry}: both implementations draw its fixture alike (${figuresText(f)}), so the cause is not shown`);
+    else console.log(`${entry}: its fixture, SwiftShader to llvmpipe: ${figuresText(f)}`);
   }
 } finally {
   await browser.close();
