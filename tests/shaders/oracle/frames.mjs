@@ -1,5 +1,7 @@
 // Oracle: every preset's Straight frame from the shader library's renderer (llvmpipe) against Chromium
-// drawing the package's own sources with the uniforms the React components pass (SwiftShader WebGL 2).
+// drawing the package's own sources with the uniforms the React components pass (SwiftShader WebGL 2); a
+// frame that misses is drawn again by Chromium's WebGL 2 on llvmpipe, to tell a fault of ours from a frame
+// that WebGL 2 itself draws two ways.
 //   node frames.mjs SHADER_DRIVER [WIDTHxHEIGHT]
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
