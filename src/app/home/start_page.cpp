@@ -499,6 +499,16 @@ class StartPage::Section final : public QWidget {
         make(std::min(texts_.size(), std::size_t(std::max(0, bottom - top) / pitch + 1)), built);
     }
     std::size_t made() const { return rows_.size(); }
+    // The section's Tab stops in the order they show: its action, then each row and its trash button.
+    std::vector<QWidget*> tab_stops() const {
+        std::vector<QWidget*> stops;
+        if (action_ != nullptr) stops.push_back(action_);
+        for (Row* row : rows_) {
+            stops.push_back(row);
+            stops.push_back(row->trash());
+        }
+        return stops;
+    }
 
   private:
     static constexpr std::size_t kFirstRows = 24;
@@ -769,6 +779,15 @@ void StartPage::make_rows_in_view() {
     const int bottom = scroll_->verticalScrollBar()->value() + 2 * scroll_->viewport()->height();
     cloud_->make_rows_above(bottom, page, rows_built_);
     recent_->make_rows_above(bottom, page, rows_built_);
+    // Rows join the focus chain when they are made, which need not be the order they show in (a cloud
+    // listing arrives after the recent files): Tab follows the page top to bottom.
+    QWidget* previous = findChild<QWidget*>("start-settings");
+    for (Section* section : {cloud_, recent_}) {
+        for (QWidget* stop : section->tab_stops()) {
+            if (previous != nullptr) QWidget::setTabOrder(previous, stop);
+            previous = stop;
+        }
+    }
 }
 
 bool StartPage::eventFilter(QObject* watched, QEvent* event) {

@@ -14,7 +14,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <limits>
+#include <vector>
 
 #include "app/actions/keymap.h"
 #include "app/controls/push_button.h"
@@ -157,6 +159,21 @@ class OverlayLayer final : public QWidget {
 bool takes_tab_focus(const QWidget* widget) {
     return (widget->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && widget->isEnabled() &&
            widget->isVisible() && widget->focusProxy() == nullptr;
+}
+
+// A dialog's Tab stops in the order they show: the parts top to bottom, each part's controls in their focus
+// chain. A part's controls may have been made before an earlier part's (a footer built ahead of the
+// content it reports on), so the panel's own chain alone would not follow the picture.
+std::vector<QWidget*> tab_chain(QWidget* panel, std::initializer_list<QWidget*> parts) {
+    std::vector<QWidget*> chain;
+    for (QWidget* part : parts) {
+        if (part == nullptr) continue;
+        // `isAncestorOf` holds for the part itself too.
+        for (QWidget* w = panel->nextInFocusChain(); w != panel && w != nullptr; w = w->nextInFocusChain()) {
+            if (part->isAncestorOf(w) && takes_tab_focus(w)) chain.push_back(w);
+        }
+    }
+    return chain;
 }
 
 QTextOption wrap_option() {
@@ -334,8 +351,8 @@ DialogHandle open_dialog(WindowRoot& root, DialogOptions options, QWidget* conte
     root.mark_modal();
     // The focus moves in: to the first control that takes it by Tab, else the panel itself.
     QWidget* first = nullptr;
-    for (QWidget* w = panel->nextInFocusChain(); w != panel && w != nullptr; w = w->nextInFocusChain()) {
-        if (panel->isAncestorOf(w) && takes_tab_focus(w) && w != panel->close_) {
+    for (QWidget* w : tab_chain(panel, {panel->close_, panel->body_, panel->footer_row_})) {
+        if (w != panel->close_) {
             first = w;
             break;
         }
@@ -534,10 +551,7 @@ void DialogPanel::keyPressEvent(QKeyEvent* event) {
 }
 
 bool DialogPanel::focusNextPrevChild(bool next) {
-    std::vector<QWidget*> chain;
-    for (QWidget* w = nextInFocusChain(); w != this && w != nullptr; w = w->nextInFocusChain()) {
-        if (isAncestorOf(w) && takes_tab_focus(w)) chain.push_back(w);
-    }
+    const std::vector<QWidget*> chain = tab_chain(this, {close_, body_, footer_row_});
     if (chain.empty()) {
         setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
         return true;

@@ -1,5 +1,6 @@
 #include "app/shader_picker/picker.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QMouseEvent>
@@ -14,6 +15,8 @@
 #include <memory>
 #include <vector>
 
+#include "app/controls/key_press.h"
+#include "app/controls/underlay.h"
 #include "app/images/qimage_view.h"
 #include "app/kit/window_root.h"
 #include "app/look/theme.h"
@@ -128,6 +131,7 @@ class Card final : public QWidget {
         setFont(sized(font(), 12));
         setFixedSize(kCardWidth, kPreviewHeight + 6 + QFontMetrics(font()).height());
         setProperty("text", name_);
+        setFocusPolicy(Qt::TabFocus);
     }
     void show_preview(const images::SharedImage& image) {
         if (image == shown_) return;
@@ -158,7 +162,18 @@ class Card final : public QWidget {
         p.setPen(kit::qcolor(t.foreground));
         p.drawText(QRect(0, kPreviewHeight + 6, kCardWidth, height() - kPreviewHeight - 6),
                    Qt::AlignLeft | Qt::AlignTop, name_);
+        if (hasFocus()) kit::paint_focus_ring(p, frame.adjusted(3, 3, -3, -3), 5);
     }
+    bool event(QEvent* event) override {
+        if (controls::claims_press(event)) return true;
+        return QWidget::event(event);
+    }
+    void keyPressEvent(QKeyEvent* event) override {
+        if (!controls::presses(*event)) return QWidget::keyPressEvent(event);
+        if (clicked_) clicked_();
+    }
+    void focusInEvent(QFocusEvent*) override { update(); }
+    void focusOutEvent(QFocusEvent*) override { update(); }
     void mousePressEvent(QMouseEvent* event) override {
         event->accept();
         pressed_ = event->button() == Qt::LeftButton;
@@ -208,6 +223,8 @@ class PickerBody final : public QWidget {
         scroll->setWidgetResizable(true);
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         scroll->setFrameShape(QFrame::NoFrame);
+        // The cards take the focus, and the grid scrolls to the one that has it.
+        scroll->setFocusPolicy(Qt::NoFocus);
         auto* sections = new QWidget;
         auto* stack = new QVBoxLayout(sections);
         stack->setContentsMargins(0, 0, 0, 0);

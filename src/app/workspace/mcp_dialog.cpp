@@ -1,9 +1,11 @@
 #include "app/workspace/mcp_dialog.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QEnterEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -13,6 +15,7 @@
 #include <array>
 #include <memory>
 
+#include "app/controls/key_press.h"
 #include "app/controls/push_button.h"
 #include "app/controls/underlay.h"
 #include "app/look/icons.h"
@@ -100,6 +103,8 @@ class IconButton final : public QWidget {
         setToolTip(tooltip);
         setFixedSize(20, 20);
         setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::TabFocus);
+        setAccessibleDescription(id);
     }
     void on_click(std::function<void()> clicked) { clicked_ = std::move(clicked); }
 
@@ -115,7 +120,18 @@ class IconButton final : public QWidget {
         }
         painter.drawPixmap(QPointF(4, 4),
                            kit::icon(icon_, 12, kit::qcolor(t.muted_foreground), devicePixelRatioF()));
+        if (hasFocus()) kit::paint_focus_ring(painter, QRectF(rect()).adjusted(3, 3, -3, -3), t.radius - 3);
     }
+    bool event(QEvent* event) override {
+        if (controls::claims_press(event)) return true;
+        return QWidget::event(event);
+    }
+    void keyPressEvent(QKeyEvent* event) override {
+        if (!controls::presses(*event)) return QWidget::keyPressEvent(event);
+        if (clicked_) clicked_();
+    }
+    void focusInEvent(QFocusEvent*) override { update(); }
+    void focusOutEvent(QFocusEvent*) override { update(); }
     void enterEvent(QEnterEvent*) override { update(); }
     void leaveEvent(QEvent*) override { update(); }
     void mousePressEvent(QMouseEvent* event) override {
@@ -147,9 +163,12 @@ class Box : public QWidget {
         bool hover = false;
     };
     explicit Box(Look look) : look_(look) {}
+    // A box that clicks is a Tab stop too, pressed by Space and Return.
     void on_click(std::function<void()> clicked) {
         clicked_ = std::move(clicked);
         setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::TabFocus);
+        setAccessibleDescription(objectName());
     }
 
   protected:
@@ -167,7 +186,21 @@ class Box : public QWidget {
             painter.setPen(QPen(kit::qcolor(t.border), 1));
             painter.drawPath(path);
         }
+        if (hasFocus()) {
+            const qreal inner = std::max<qreal>(radius - 3, 0);
+            kit::paint_focus_ring(painter, QRectF(rect()).adjusted(3, 3, -3, -3), inner);
+        }
     }
+    bool event(QEvent* event) override {
+        if (clicked_ && controls::claims_press(event)) return true;
+        return QWidget::event(event);
+    }
+    void keyPressEvent(QKeyEvent* event) override {
+        if (!clicked_ || !controls::presses(*event)) return QWidget::keyPressEvent(event);
+        clicked_();
+    }
+    void focusInEvent(QFocusEvent*) override { update(); }
+    void focusOutEvent(QFocusEvent*) override { update(); }
     void enterEvent(QEnterEvent*) override { update(); }
     void leaveEvent(QEvent*) override { update(); }
     void mousePressEvent(QMouseEvent* event) override {
@@ -403,7 +436,10 @@ class McpContent final : public QWidget {
             ->replaceWidget(status_text_, status);
         status_text_->deleteLater();
         status_text_ = status;
-        // The content.
+        // The content. A control of the old page that had the keyboard focus hands it to its namesake on
+        // the new one (the client row pressed by Return), not to whatever comes next.
+        QWidget* focus = QApplication::focusWidget();
+        const QString focused = page_ != nullptr && page_->isAncestorOf(focus) ? focus->objectName() : QString();
         QWidget* page = commands ? listening(*commands) : not_listening();
         if (page_ != nullptr) {
             delete layout()->replaceWidget(page_, page);
@@ -413,6 +449,9 @@ class McpContent final : public QWidget {
             layout()->addWidget(page);
         }
         page_ = page;
+        if (!focused.isEmpty()) {
+            if (auto* again = page->findChild<QWidget*>(focused)) again->setFocus(Qt::OtherFocusReason);
+        }
     }
 
   private:

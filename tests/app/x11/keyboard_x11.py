@@ -18,50 +18,13 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from atspi import focused, walk  # noqa: E402
 from session import Session  # noqa: E402
 from ui_script import onboarded_config, stop, visible_windows, wait_for, xdotool  # noqa: E402
 
 PROGRAM = sys.argv[1]
 SHOTS = sys.argv[2] if len(sys.argv) > 2 else None
 KEY = "correct horse battery staple"
-
-
-def focused():
-    """The element id of the focused control of the program, or None."""
-    import pyatspi
-
-    desktop = pyatspi.Registry.getDesktop(0)
-    for app in desktop:
-        if app is None or "olvik" not in (app.name or ""):
-            continue
-        found = pyatspi.findDescendant(
-            app, lambda a: a is not None and a.getState().contains(pyatspi.STATE_FOCUSED)
-            and a.getState().contains(pyatspi.STATE_SHOWING))
-        if found is not None:
-            return found.description or found.name or ""
-    return None
-
-
-def walk(env, key, limit=80):
-    """The ids the focus visits under `key` until it comes back round, from the menu button; the first id
-    seen twice other than the first one is reported as a repeat."""
-    seen = []
-    repeat = None
-    for _ in range(limit):
-        before = focused()
-        xdotool(env, "key", "--clearmodifiers", key)
-        now = wait_for(lambda: (lambda f: f if f is not None and f != before else None)(focused()), timeout=3)
-        if now is None:
-            now = focused()
-        if now in seen:
-            if now != seen[0]:
-                repeat = now
-            break
-        seen.append(now)
-    if "menu-button" in seen:
-        at = seen.index("menu-button")
-        seen = seen[at:] + seen[:at]
-    return seen, repeat
 
 
 def main():
