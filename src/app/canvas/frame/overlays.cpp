@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "app/canvas/canvas_view.h"
+#include "app/canvas/text/text_editing.h"
 #include "app/look/palette.h"
 #include "app/look/theme.h"
 #include "design-core/css/value.h"
@@ -338,7 +339,7 @@ OverlayInputs overlay_inputs(const CanvasView& view) {
     const Editor& e = *view.editor();
     const design_core::LayoutBox* laid = edit && e.layout ? e.layout->get(edit->node) : nullptr;
     if (laid && laid->text) {
-        if (const std::optional<CanvasView::TextGeometry> geometry = view.text_geometry()) {
+        if (const std::optional<TextGeometry> geometry = view.text_editing().geometry()) {
             TextShown shown;
             shown.box = &*laid->text;
             shown.start = geometry->map.to_prepared(edit->start);
