@@ -170,15 +170,16 @@ void selection_outlines(Build& b) {
 }
 
 // The selection's bounds: the union's outline for several layers, and the resize handles with the
-// Move tool, in the order they are hit; none while a vector's points or a text are edited.
+// Move tool, in the order they are hit; none while a vector's points are edited, and no handles while a
+// text is edited (they would cover its caret and invite a drag the edit does not take).
 void selection_bounds(Build& b) {
     const Editor& e = b.e;
-    if (b.view.vector_edit() || b.view.text_edit() || std::holds_alternative<Marquee>(b.view.gesture())) return;
+    if (b.view.vector_edit() || std::holds_alternative<Marquee>(b.view.gesture())) return;
     const std::optional<Rect> bounds = e.selection_bounds();
     if (!bounds) return;
     const Rect s = b.screen.of(*bounds);
     if (e.selection.size() > 1) b.out.quads.push_back(outline(s, b.colours.accent));
-    if (e.tool == Tool::Move) {
+    if (e.tool == Tool::Move && !b.view.text_edit()) {
         const bool small = s.w < kSmall || s.h < kSmall;
         const float left = s.x, centre = s.x + s.w / 2, right = s.x + s.w;
         const float top = s.y, middle = s.y + s.h / 2, bottom = s.y + s.h;
