@@ -10,10 +10,8 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { startHeadless } from '../oracle/headless_instance.mjs';
-import { freshConfig } from './canvas_session.mjs';
+import { freshConfig, openBoard } from './canvas_session.mjs';
 import { run, screenshots, sleep, until } from './desktop.mjs';
-import { boxOf, connectTools, frontWindow, newDesign } from './olvik_window.mjs';
 
 const [program, shots] = process.argv.slice(2);
 const shoot = screenshots(shots);
@@ -37,31 +35,9 @@ const anchorsOf = (d) => {
 };
 
 const config = freshConfig('canvas-edit');
-
-const instance = await startHeadless(program, {
-  configDir: config, env: { QT_QPA_PLATFORM: 'xcb', QT_LINUX_ACCESSIBILITY_ALWAYS_ON: '1' },
-});
+const { instance, client, call, board: [bx, by], move, click, drag, keys } = await openBoard(program, config,
+  'x11-canvas-edit', { page: PAGE, colour: BOARD, size: [640, 480], shoot, env: { QT_LINUX_ACCESSIBILITY_ALWAYS_ON: '1' } });
 try {
-  const { window, geometry } = await frontWindow(instance);
-  await newDesign(window, geometry);
-  const { client, call } = await connectTools(instance, 'x11-canvas-edit');
-  await call('write_html', { html: PAGE });
-  await call('set_viewport', { zoom: 1, pan_x: 40, pan_y: 40, activate: true });
-  await call('select_nodes', { node_ids: [] });
-  run('xdotool', 'mousemove', '--window', window, '2', '2');
-  await sleep(2000);
-  const [bx, by, bw, bh] = boxOf(shoot('page'), BOARD);
-  assert.deepEqual([bw, bh], [640, 480], 'the artboard on the screen at zoom 1');
-  const at = (x, y) => [String(Math.round(bx + x)), String(Math.round(by + y))];
-  const move = (x, y) => run('xdotool', 'mousemove', ...at(x, y));
-  const click = (x, y) => { move(x, y); run('xdotool', 'click', '1'); };
-  const drag = (from, to) => {
-    move(...from);
-    run('xdotool', 'mousedown', '1');
-    for (let step = 1; step <= 8; step += 1) move(from[0] + (to[0] - from[0]) * step / 8, from[1] + (to[1] - from[1]) * step / 8);
-    run('xdotool', 'mouseup', '1');
-  };
-  const keys = (...names) => run('xdotool', 'key', '--delay', '60', ...names);
   const html = async () => (await call('get_html')).data.html;
   const eventually = async (what, probe, timeout = 10000) => {
     const deadline = Date.now() + timeout;
