@@ -292,7 +292,8 @@ void activate_doc(const OpenDoc& doc) {
 void remove_tab(WindowHandle window, std::uint64_t id) {
     const std::optional<WindowEntry> entry = entry_of(window);
     if (!entry) return;
-    update_window(entry->window, entry->tabs, [id](kit::WindowRoot&, WindowTabs& view) { view.remove_tab(id); });
+    update_window(entry->window, entry->tabs,
+                  [id](kit::WindowRoot&, WindowTabs& view) { view.remove_tab(id); });
 }
 
 void notify(std::optional<WindowHandle> window, kit::Notice notice) {

@@ -25,13 +25,16 @@ class ClosingDocuments final : public ShellDocuments {
         if (std::optional<WindowHandle> handle = documents::handle_of(window)) Documents::set_active(*handle);
     }
     void close_tab(kit::WindowRoot* window, std::uint64_t id) override {
-        if (std::optional<WindowHandle> handle = documents::handle_of(window)) documents::close_tab(*handle, id);
+        if (std::optional<WindowHandle> handle = documents::handle_of(window))
+            documents::close_tab(*handle, id);
     }
     void close_other_tabs(kit::WindowRoot* window, std::uint64_t keep) override {
-        if (std::optional<WindowHandle> handle = documents::handle_of(window)) documents::close_other_tabs(*handle, keep);
+        if (std::optional<WindowHandle> handle = documents::handle_of(window))
+            documents::close_other_tabs(*handle, keep);
     }
     void rename(kit::WindowRoot* window, std::uint64_t id, std::string text) override {
-        if (std::optional<WindowHandle> handle = documents::handle_of(window)) documents::rename(*handle, id, text);
+        if (std::optional<WindowHandle> handle = documents::handle_of(window))
+            documents::rename(*handle, id, text);
     }
     void reveal(kit::WindowRoot* window, std::uint64_t id) override {
         if (std::optional<WindowHandle> handle = documents::handle_of(window)) documents::reveal(*handle, id);

@@ -61,8 +61,8 @@ void GestureContext::changed() const {
 }
 
 GestureContext CanvasView::gesture_context() {
-    return GestureContext{*this, *editor_, modifiers_, gesture_, snap_, guides_, last_resize_, pen_, vector_edit_,
-                          drag_counter_};
+    return GestureContext{*this, *editor_, modifiers_, gesture_, snap_, guides_, last_resize_, pen_,
+                          vector_edit_, drag_counter_};
 }
 
 int CanvasView::count_click(const QMouseEvent& event, bool qt_double_click) {

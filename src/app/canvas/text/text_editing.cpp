@@ -136,8 +136,8 @@ std::optional<TextGeometry> TextEditing::geometry() const {
     const design_core::LayoutBox* box = e.layout ? e.layout->get(edit_->node) : nullptr;
     if (!box || !box->text) return std::nullopt;
     const design_core::TextBox& text = *box->text;
-    design_core::PreparedText prepared = design_core::prepare_text_with_map(
-        edit_->text, text.style->white_space, text.style->text_transform);
+    design_core::PreparedText prepared =
+        design_core::prepare_text_with_map(edit_->text, text.style->white_space, text.style->text_transform);
     return TextGeometry{text, OffsetMap(edit_->text, std::move(prepared.map))};
 }
 

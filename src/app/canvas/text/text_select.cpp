@@ -6,7 +6,8 @@
 namespace olvik::canvas {
 
 void TextSelect::move(const GestureContext& cx, Point, Point at) {
-    if (const std::optional<std::size_t> index = cx.view.text_editing().index_at(at)) cx.view.text_editing().select_to(*index);
+    if (const std::optional<std::size_t> index = cx.view.text_editing().index_at(at))
+        cx.view.text_editing().select_to(*index);
     cx.changed();
 }
 
