@@ -141,11 +141,11 @@ void NewWindow_ToFirstFrame(benchmark::State& state) {
         kit::WindowRoot* root = documents::root_of(opened->window);
         FirstPaint watch;
         root->installEventFilter(&watch);
-        opened->shell->installEventFilter(&watch);
+        opened->tabs->installEventFilter(&watch);
         while (!watch.painted) QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
         state.PauseTiming();
         root->removeEventFilter(&watch);
-        opened->shell->removeEventFilter(&watch);
+        opened->tabs->removeEventFilter(&watch);
         if (documents::Documents::windows().size() >= 8) documents::Documents::close_all();
         QCoreApplication::processEvents();
         state.ResumeTiming();

@@ -43,7 +43,7 @@ void CanvasView::delete_selection() {
     // While points are edited Delete acts on the points only: a path keeps at least two, and the node
     // itself is never deleted from here.
     if (vector_edit_) {
-        delete_selected_point();
+        delete_selected_point(gesture_context());
         return;
     }
     editor_->delete_selection();

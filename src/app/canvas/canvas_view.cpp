@@ -10,6 +10,7 @@
 #include "app/actions/keymap.h"
 #include "app/canvas/frame/overlays.h"
 #include "app/canvas/frame/pictures.h"
+#include "app/canvas/text/text_editing.h"
 #include "app/canvas/text/text_input.h"
 
 namespace olvik::canvas {
@@ -25,7 +26,8 @@ CanvasView::CanvasView(EditorHandle editor, QWidget* parent)
       editor_(std::move(editor)),
       last_overlays_(std::make_unique<Overlays>()),
       pictures_(std::make_unique<Pictures>()),
-      text_input_(std::make_unique<TextInput>(*this)) {
+      text_input_(std::make_unique<TextInput>(*this)),
+      text_editing_(std::make_unique<TextEditing>(*this)) {
     setObjectName("design-canvas");
     setFocusPolicy(Qt::ClickFocus);
     setMouseTracking(true);
@@ -52,21 +54,45 @@ CanvasView::~CanvasView() {
 
 void CanvasView::set_key_context() {
     actions::set_key_context(this,
-                             text_edit_ ? actions::KeyContext::CanvasText : actions::KeyContext::Canvas);
+                             text_edit() ? actions::KeyContext::CanvasText : actions::KeyContext::Canvas);
     // Input methods only while text is edited, from the edit's first key on.
-    setAttribute(Qt::WA_InputMethodEnabled, text_edit_.has_value());
+    setAttribute(Qt::WA_InputMethodEnabled, text_edit().has_value());
+}
+
+const std::optional<TextEdit>& CanvasView::text_edit() const {
+    return text_editing_->edit();
+}
+
+void CanvasView::start_text_edit(bool created) {
+    text_editing_->start(created);
+}
+
+void CanvasView::end_text_edit() {
+    text_editing_->end();
+}
+
+bool CanvasView::text_mouse_down(int click_count, bool shift, Point at) {
+    return text_editing_->mouse_down(click_count, shift, at);
 }
 
 void CanvasView::set_text_edit(std::optional<TextEdit> edit) {
-    text_edit_ = std::move(edit);
+    text_editing_->set(std::move(edit));
     set_key_context();
     changed();
 }
 
 void CanvasView::set_vector_edit(std::optional<VectorEdit> edit) {
     vector_edit_ = std::move(edit);
-    vector_edit_version_ = editor_->document.version();
+    if (vector_edit_) vector_edit_->version = editor_->document.version();
     changed();
+}
+
+void CanvasView::begin_vector_edit(NodeId node) {
+    canvas::begin_vector_edit(gesture_context(), node);
+}
+
+void CanvasView::write_path(std::optional<std::string_view> merge_key) {
+    canvas::write_path(gesture_context(), merge_key);
 }
 
 void CanvasView::set_pictures_enabled(bool enabled) {
@@ -82,11 +108,11 @@ void CanvasView::on_event(EditorEvent event) {
     switch (event) {
         case EditorEvent::Changed: {
             // The document changed under the vector edit (undo, an agent).
-            if (vector_edit_ && e.document.version() != vector_edit_version_) vector_edit_.reset();
-            if (text_edit_) {
-                const design_core::Node* node = e.document.get(text_edit_->node);
+            if (vector_edit_ && e.document.version() != vector_edit_->version) vector_edit_.reset();
+            if (const std::optional<TextEdit>& edit = text_edit()) {
+                const design_core::Node* node = e.document.get(edit->node);
                 const std::string* text = node ? node->content.text_value() : nullptr;
-                if (!text || *text != text_edit_->text) set_text_edit(std::nullopt);
+                if (!text || *text != edit->text) set_text_edit(std::nullopt);
             }
             break;
         }
@@ -96,7 +122,7 @@ void CanvasView::on_event(EditorEvent event) {
                 vector_edit_.reset();
                 changed();
             }
-            if (text_edit_ && !only(text_edit_->node)) end_text_edit();
+            if (text_edit() && !only(text_edit()->node)) end_text_edit();
             break;
         }
         case EditorEvent::ToolChanged:
@@ -193,7 +219,7 @@ void CanvasView::listen_to_actions() {
                         ActionId::TextCopy,
                         ActionId::TextCut,
                         ActionId::TextPaste}) {
-        on(id, [id](CanvasView& v) { v.text_action(id); });
+        on(id, [id](CanvasView& v) { v.text_editing().action(id); });
     }
 }
 
@@ -207,7 +233,7 @@ void CanvasView::keyPressEvent(QKeyEvent* event) {
         return;
     }
     // Auto-repeat and a space typed into a text edit change nothing.
-    if (event->key() == Qt::Key_Space && !event->isAutoRepeat() && !space_held_ && !text_edit_) {
+    if (event->key() == Qt::Key_Space && !event->isAutoRepeat() && !space_held_ && !text_edit()) {
         space_held_ = true;
         changed();
         return;

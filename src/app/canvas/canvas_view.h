@@ -45,6 +45,7 @@ class QWheelEvent;
 namespace olvik::canvas {
 
 class Pictures;
+class TextEditing;
 class TextInput;
 struct Overlays;
 
@@ -142,15 +143,11 @@ class CanvasView : public QWidget {
     QPoint menu_key_point() const;
     // Builds a new context menu and shows it at global point `at`; deleted when it closes.
     QMenu* open_context_menu(QPoint at);
-    // ---- Vector editing (gestures/vector_edit.cpp) ----
-    // Opens the points of vector node `node` for editing and returns to the Move tool; nothing for a node
-    // without a laid-out box or a path.
+    // ---- Vector editing (gestures/vector_edit.h) ----
+    // Opens the points of vector node `node` for editing (`canvas::begin_vector_edit`).
     void begin_vector_edit(NodeId node);
-    // Writes the vector edit's path back into its node, one undo step (merged under `merge_key`); a write
-    // that leaves the node's content as it was leaves no step.
+    // Writes the vector edit's path back into its node (`canvas::write_path`).
     void write_path(std::optional<std::string_view> merge_key);
-    // Delete while points are edited: the selected point goes when the path keeps at least two.
-    void delete_selected_point();
     // ---- Clipboard (transfer/copy.cpp, transfer/paste.cpp) and drop ----
     void copy() { copy_html(false); }
     void cut() { copy_html(true); }
@@ -172,40 +169,16 @@ class CanvasView : public QWidget {
     void drop_files(const std::vector<std::string>& paths, design_core::Point at);
     // Where dropped designs open: the documents list's own unless one is set here.
     void set_documents_side(std::shared_ptr<DocumentsSide> side) { documents_side_ = std::move(side); }
-    // ---- In-place text editing (text/text_editing.cpp) ----
-    // One of the 25 text actions; nothing without a text edit.
-    void text_action(actions::ActionId action);
-    // Opens the single selected text node for editing in place, its whole text selected; `created`: the
-    // Text tool just made it (its creation's step is the edit's). One undo step for the whole edit.
+    // ---- In-place text editing (text/text_editing.h) ----
+    // The edit the view starts and ends, its caret moves and text actions.
+    TextEditing& text_editing() const { return *text_editing_; }
+    // Opens the single selected text node for editing in place (`TextEditing::start`).
     void start_text_edit(bool created = false);
-    // Closes the edit and settles its step: kept when the document changed, dropped when not; a text left
-    // empty removes its node (a node made for the edit and left empty leaves no step at all).
+    // Closes the edit and settles its step (`TextEditing::end`).
     void end_text_edit();
-    // Writes the edit's text into its node.
-    void sync_text();
-    // The edited node's laid-out text and the map from the edit's text to it; none without a text edit, a
-    // layout box or laid-out text.
-    struct TextGeometry {
-        design_core::TextBox box;
-        OffsetMap map;
-    };
-    std::optional<TextGeometry> text_geometry() const;
-    // The text position under canvas point `at`, or none.
-    std::optional<std::size_t> text_index_at(Point at) const;
-    // A press at canvas point `at` with a text edit open: true when the text took it (within its border
-    // box and 4 window units around it): a caret (extended with Shift) and a TextSelect gesture, the word
-    // for a double click, everything for a triple click.
+    // A press at canvas point `at` with a text edit open: true when the text took it
+    // (`TextEditing::mouse_down`).
     bool text_mouse_down(int click_count, bool shift, Point at);
-    // The selection of the open text edit runs from its fixed end to `index`.
-    void select_text_to(std::size_t index);
-    // The word around the caret of the open text edit becomes its selection.
-    void select_word_at_caret();
-    enum class TextMove : std::uint8_t { Left, Right, Up, Down, WordLeft, WordRight, LineStart, LineEnd };
-    void text_move(TextMove kind, bool extend);
-    // The line of a laid-out text that holds prepared offset `at`: an offset at a line's end belongs to it
-    // when the next line starts another paragraph (a hard break ends it) or no line follows, else to the
-    // next.
-    static std::size_t text_line_of(const design_core::TextLayout& layout, std::size_t at);
     // ---- Typed text and input methods (text/text_input.cpp) ----
     TextInput& text_input() const { return *text_input_; }
 
@@ -214,11 +187,6 @@ class CanvasView : public QWidget {
     // `parent` after the last child the press point `press` is past, absolutely in any other, or as a
     // top-level layer; selects it and returns to the Move tool. The new node.
     std::optional<NodeId> create(Tool tool, std::optional<NodeId> parent, Rect rect, Point press);
-    // ---- Path point gestures (gestures/path_points.cpp) ----
-    // A left press while a vector edit is open: true when it grabbed or changed the path; else the edit
-    // has ended and the press goes on as an ordinary one.
-    bool vector_press(Point at, int click_count);
-
     // ---- State read by the frame, the handlers and the harness ----
     const Gesture& gesture() const { return gesture_; }
     std::optional<NodeId> hover() const { return hover_; }
@@ -226,7 +194,7 @@ class CanvasView : public QWidget {
     // The latest press's place in its series of clicks.
     int click_count() const { return last_press_.count; }
     bool space_held() const { return space_held_; }
-    const std::optional<TextEdit>& text_edit() const { return text_edit_; }
+    const std::optional<TextEdit>& text_edit() const;
     const std::optional<PenPath>& pen() const { return pen_; }
     const std::optional<VectorEdit>& vector_edit() const { return vector_edit_; }
     const std::vector<Guide>& guides() const { return guides_; }
@@ -269,6 +237,7 @@ class CanvasView : public QWidget {
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
   private:
+    friend class TextEditing;
     friend class TextInput;
     void listen_to_actions();
     // The steps of Escape and Enter on the canvas, first matching step only.
@@ -282,8 +251,6 @@ class CanvasView : public QWidget {
     bool beside(const std::string& text) const;
     // An error notice in the window that shows this view.
     void notify_error(std::string text);
-    // Replaces `range` of the edited text by `with` and puts a caret at `caret`, then writes the text.
-    void replace_text(ByteRange range, std::string_view with, std::size_t caret);
     // The press of the Move tool with the left button, at view point `view` and canvas point `at`.
     void move_tool_down(Point view, Point at, int click_count);
     // The right button selects what its menu acts on: the selection when the press is inside it, else the
@@ -317,13 +284,8 @@ class CanvasView : public QWidget {
     std::optional<NodeId> hover_;
     Modifiers modifiers_;
     bool space_held_ = false;
-    std::optional<TextEdit> text_edit_;
-    // The history right after the text edit's step was opened: the edit settles that step only while it
-    // is still the newest.
-    std::optional<HistoryMark> text_step_;
     std::optional<PenPath> pen_;
     std::optional<VectorEdit> vector_edit_;
-    std::uint64_t vector_edit_version_ = 0;
     std::uint64_t drag_counter_ = 0;
     // The latest press of a series of clicks: its time (the event's stamp), place, button and count.
     struct LastPress {
@@ -350,6 +312,7 @@ class CanvasView : public QWidget {
     std::unique_ptr<Overlays> last_overlays_;
     std::unique_ptr<Pictures> pictures_;
     std::unique_ptr<TextInput> text_input_;
+    std::unique_ptr<TextEditing> text_editing_;
     bool pictures_enabled_ = true;
     async::TimerId frame_timer_ = 0;
     async::TimerId idle_timer_ = 0;

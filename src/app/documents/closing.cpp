@@ -33,8 +33,6 @@
 #include "app/documents/recent.h"
 #include "app/documents/save.h"
 #include "app/kit/window_root.h"
-#include "app/shell/documents_binding.h"
-#include "app/shell/shell.h"
 
 namespace olvik::documents {
 
@@ -244,38 +242,6 @@ void open_folder(const QString& file) {
     QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(file::parent(file.toStdString()))));
 }
 
-// ---- The Shell's reach ----
-
-class ClosingDocuments final : public shell::ShellDocuments {
-  public:
-    void set_active(kit::WindowRoot* window) override {
-        if (std::optional<WindowHandle> handle = handle_of(window)) Documents::set_active(*handle);
-    }
-    void close_tab(kit::WindowRoot* window, std::uint64_t id) override {
-        if (std::optional<WindowHandle> handle = handle_of(window)) documents::close_tab(*handle, id);
-    }
-    void close_other_tabs(kit::WindowRoot* window, std::uint64_t keep) override {
-        if (std::optional<WindowHandle> handle = handle_of(window)) documents::close_other_tabs(*handle, keep);
-    }
-    void rename(kit::WindowRoot* window, std::uint64_t id, std::string text) override {
-        if (std::optional<WindowHandle> handle = handle_of(window)) documents::rename(*handle, id, text);
-    }
-    void reveal(kit::WindowRoot* window, std::uint64_t id) override {
-        if (std::optional<WindowHandle> handle = handle_of(window)) documents::reveal(*handle, id);
-    }
-    // A window the list does not hold may close.
-    bool request_window_close(kit::WindowRoot* window) override {
-        const std::optional<WindowHandle> handle = handle_of(window);
-        return !handle || documents::request_window_close(*handle);
-    }
-    void close_window(kit::WindowRoot* window) override {
-        const std::optional<WindowHandle> handle = handle_of(window);
-        if (!handle) return;
-        documents::close_window(*handle);
-        forget(*handle);
-    }
-};
-
 }  // namespace
 
 std::string discard_question(std::string_view title) {
@@ -302,9 +268,9 @@ void close_other_tabs(WindowHandle window, std::uint64_t keep) {
     std::vector<OpenDoc> docs = docs_of(window);
     std::erase_if(docs, [keep](const OpenDoc& doc) { return doc.id == keep; });
     for (const WindowEntry& entry : Documents::windows()) {
-        if (entry.window != window || entry.shell.isNull()) continue;
-        for (const shell::Tab& tab : entry.shell->tabs()) {
-            if (tab.kind != shell::TabKind::Document && tab.id != keep) remove_tab(window, tab.id);
+        if (entry.window != window || entry.tabs.isNull()) continue;
+        for (const TabEntry& tab : entry.tabs->tab_entries()) {
+            if (!tab.editor && tab.id != keep) remove_tab(window, tab.id);
         }
     }
     close_others_run(std::move(docs), window).detach();
@@ -384,14 +350,9 @@ void exit_program(int status) {
     QCoreApplication::exit(status);
 }
 
-std::shared_ptr<shell::ShellDocuments> shell_documents() {
-    static const std::shared_ptr<shell::ShellDocuments> documents = std::make_shared<ClosingDocuments>();
-    return documents;
+void end_window(WindowHandle window) {
+    close_window(window);
+    forget(window);
 }
 
 }  // namespace olvik::documents
-
-// The shell's binding to the documents list (declared in the shell, which stands below the list).
-std::shared_ptr<olvik::shell::ShellDocuments> olvik::shell::program_documents() {
-    return olvik::documents::shell_documents();
-}

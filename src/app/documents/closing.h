@@ -18,10 +18,6 @@
 #include "app/async/task.h"
 #include "app/documents/list.h"
 
-namespace olvik::shell {
-class ShellDocuments;
-}
-
 namespace olvik::documents {
 
 // True from the moment a quit run starts until it is cancelled; a quit that finds it set does nothing.
@@ -75,7 +71,7 @@ void set_program_exit(std::function<void(int status)> exit);
 // Ends the program with `status` through the installed exit.
 void exit_program(int status);
 
-// The closing operations as the window's Shell reaches them.
-std::shared_ptr<shell::ShellDocuments> shell_documents();
+// Closes the window without asking and takes it out of the list; the program ends after the last one.
+void end_window(WindowHandle window);
 
 }  // namespace olvik::documents

@@ -18,7 +18,6 @@
 #include "app/kit/prompt.h"
 #include "app/onboarding/unlock.h"
 #include "app/program/globals.h"
-#include "app/shell/shell.h"
 
 namespace olvik::documents {
 
@@ -38,16 +37,16 @@ void change_list(Change change) {
     globals.notify<Documents>();
 }
 
-// A step for the window, run once the current event has been handled, with the window's Shell; dropped
-// when the window (or its Shell) has gone by then.
-void update_window(WindowHandle window, QPointer<shell::Shell> shell,
-                   std::function<void(kit::WindowRoot&, shell::Shell&)> step) {
+// A step for the window, run once the current event has been handled, with the window's tabs; dropped
+// when the window (or its content) has gone by then.
+void update_window(WindowHandle window, QPointer<WindowTabs> tabs,
+                   std::function<void(kit::WindowRoot&, WindowTabs&)> step) {
     kit::WindowRoot* root = root_of(window);
     if (root == nullptr) return;
-    QTimer::singleShot(0, root, [window, shell, step = std::move(step)] {
+    QTimer::singleShot(0, root, [window, tabs, step = std::move(step)] {
         kit::WindowRoot* now = root_of(window);
-        if (now == nullptr || shell.isNull()) return;
-        step(*now, *shell);
+        if (now == nullptr || tabs.isNull()) return;
+        step(*now, *tabs);
     });
 }
 
@@ -58,10 +57,17 @@ std::optional<WindowEntry> entry_of(WindowHandle window) {
     return std::nullopt;
 }
 
+std::optional<TabEntry> tab_in(const WindowEntry& entry, std::uint64_t id) {
+    if (entry.tabs.isNull()) return std::nullopt;
+    for (TabEntry& tab : entry.tabs->tab_entries()) {
+        if (tab.id == id) return tab;
+    }
+    return std::nullopt;
+}
+
 std::optional<OpenDoc> design_in(const WindowEntry& entry, std::uint64_t id) {
-    if (entry.shell.isNull()) return std::nullopt;
-    const shell::Tab* tab = entry.shell->tab(id);
-    if (tab == nullptr || tab->kind != shell::TabKind::Document) return std::nullopt;
+    const std::optional<TabEntry> tab = tab_in(entry, id);
+    if (!tab || !tab->editor) return std::nullopt;
     return OpenDoc{entry.window, tab->editor, tab->id};
 }
 
@@ -142,7 +148,7 @@ std::vector<WindowEntry> Documents::windows() {
     std::vector<WindowEntry> open;
     if (const Documents* documents = list()) {
         for (const WindowEntry& entry : documents->registered) {
-            if (root_of(entry.window) != nullptr && !entry.shell.isNull()) open.push_back(entry);
+            if (root_of(entry.window) != nullptr && !entry.tabs.isNull()) open.push_back(entry);
         }
     }
     return open;
@@ -163,12 +169,11 @@ std::vector<OpenDoc> Documents::all() {
     std::vector<OpenDoc> docs;
     const Documents* documents = list();
     for (const WindowEntry& entry : windows()) {
-        for (const shell::Tab& tab : entry.shell->tabs()) {
-            if (tab.kind == shell::TabKind::Document)
-                docs.push_back(OpenDoc{entry.window, tab.editor, tab.id});
+        for (const TabEntry& tab : entry.tabs->tab_entries()) {
+            if (tab.editor) docs.push_back(OpenDoc{entry.window, tab.editor, tab.id});
         }
         for (const OpenDoc& doc : documents->pending) {
-            if (doc.window == entry.window && entry.shell->tab(doc.id) == nullptr) docs.push_back(doc);
+            if (doc.window == entry.window && !tab_in(entry, doc.id)) docs.push_back(doc);
         }
     }
     return docs;
@@ -187,9 +192,9 @@ std::optional<OpenDoc> Documents::active() {
     // A design whose tab is about to be added is the front tab of its window.
     const std::vector<OpenDoc>& pending = list()->pending;
     for (auto doc = pending.rbegin(); doc != pending.rend(); ++doc) {
-        if (doc->window == front->window && front->shell->tab(doc->id) == nullptr) return *doc;
+        if (doc->window == front->window && !tab_in(*front, doc->id)) return *doc;
     }
-    const std::optional<std::uint64_t> id = front->shell->active();
+    const std::optional<std::uint64_t> id = front->tabs->active();
     if (!id) return std::nullopt;
     return design_in(*front, *id);
 }
@@ -223,9 +228,9 @@ std::optional<WindowEntry> open_window() {
     auto* root = new kit::WindowRoot;
     root->setAttribute(Qt::WA_DeleteOnClose);
     const WindowHandle window = kit::register_window(root);
-    auto* view = new shell::Shell(root);
+    WindowTabs* view = make_window_content(root);
     root->set_content(view);
-    // NOTE: the Shell is the root's content from here on; without it the window would be no window of
+    // NOTE: the tabs are the root's content from here on; without them the window would be no window of
     // the list.
     if (root->content() != view) {
         std::fprintf(stderr, "open_window ran its build closure\n");
@@ -237,7 +242,7 @@ std::optional<WindowEntry> open_window() {
     root->show();
     root->raise();
     root->activateWindow();
-    const WindowEntry entry{window, QPointer<shell::Shell>(view)};
+    const WindowEntry entry{window, QPointer<WindowTabs>(view)};
     change_list([&](Documents& documents) {
         documents.registered.push_back(entry);
         documents.front_window = window;
@@ -262,7 +267,7 @@ std::optional<OpenDoc> new_document() {
         std::erase_if(documents.pending, [&](const OpenDoc& waiting) { return !is_open(waiting.window); });
         documents.pending.push_back(doc);
     });
-    update_window(target->window, target->shell, [doc](kit::WindowRoot&, shell::Shell& view) {
+    update_window(target->window, target->tabs, [doc](kit::WindowRoot&, WindowTabs& view) {
         view.add_document(doc.id, doc.editor);
         change_list([&](Documents& documents) {
             std::erase_if(documents.pending, [&](const OpenDoc& waiting) { return waiting.id == doc.id; });
@@ -275,7 +280,7 @@ void activate_doc(const OpenDoc& doc) {
     const std::optional<WindowEntry> entry = entry_of(doc.window);
     if (!entry) return;
     const std::uint64_t id = doc.id;
-    update_window(entry->window, entry->shell, [id](kit::WindowRoot& root, shell::Shell& view) {
+    update_window(entry->window, entry->tabs, [id](kit::WindowRoot& root, WindowTabs& view) {
         // Where the desktop decides which window is in front (Wayland), this is a request it may refuse.
         root.raise();
         root.activateWindow();
@@ -287,8 +292,8 @@ void activate_doc(const OpenDoc& doc) {
 void remove_tab(WindowHandle window, std::uint64_t id) {
     const std::optional<WindowEntry> entry = entry_of(window);
     if (!entry) return;
-    update_window(entry->window, entry->shell,
-                  [id](kit::WindowRoot&, shell::Shell& view) { view.remove_tab(id); });
+    update_window(entry->window, entry->tabs,
+                  [id](kit::WindowRoot&, WindowTabs& view) { view.remove_tab(id); });
 }
 
 void notify(std::optional<WindowHandle> window, kit::Notice notice) {
@@ -321,8 +326,8 @@ void open_settings() {
     if (!target) return;
     std::uint64_t id = 0;
     change_list([&](Documents& documents) { id = ++documents.next_id; });
-    update_window(target->window, target->shell,
-                  [id](kit::WindowRoot&, shell::Shell& view) { view.open_settings(id); });
+    update_window(target->window, target->tabs,
+                  [id](kit::WindowRoot&, WindowTabs& view) { view.open_settings(id); });
 }
 
 async::Task<async::Done> steps_done() {

@@ -1,10 +1,10 @@
 #pragma once
-// The documents list: every window the program opened with the Shell it shows, the counter of tab ids
+// The documents list: every window the program opened with the tabs it shows, the counter of tab ids
 // (the document ids of the whole program: agents see "d1", "d2", ...), the window the person works in,
 // and whether this is the windowed program, in which autosave may run. The list owns no design: each
-// window's Shell owns its tabs, each tab its editor; the list holds handles only.
+// window's content (its Shell) owns its tabs, each tab its editor; the list holds handles only.
 //
-// Changes of windows and Shells are deferred steps: they run once the current event has been handled,
+// Changes of windows and their tabs are deferred steps: they run once the current event has been handled,
 // and a step for a window that has gone does nothing. List fields change at once. UI thread only.
 
 #include <QPointer>
@@ -16,14 +16,11 @@
 #include <vector>
 
 #include "app/async/task.h"
+#include "app/documents/window_tabs.h"
 #include "app/editor/editor.h"
 #include "app/kit/window_lookup.h"
 #include "app/kit/window_root.h"
 #include "app/kit/window_side.h"
-
-namespace olvik::shell {
-class Shell;
-}
 
 namespace olvik::documents {
 
@@ -33,13 +30,13 @@ using kit::handle_of;
 using kit::root_of;
 using kit::WindowHandle;
 
-// A registered window and its Shell.
+// A registered window and its content, the tabs.
 struct WindowEntry {
     WindowHandle window;
-    QPointer<shell::Shell> shell;
+    QPointer<WindowTabs> tabs;
 };
 
-// One open design: the window whose Shell shows it, its editor and its tab id.
+// One open design: the window whose tabs show it, its editor and its tab id.
 struct OpenDoc {
     WindowHandle window;
     EditorHandle editor;
@@ -57,7 +54,7 @@ struct Documents {
     std::optional<WindowHandle> front_window;
     // Set by the windowed start-up right after it installs the list.
     bool windowed = false;
-    // New designs whose tab is still to be added to their window's Shell. They count as open, and as the
+    // New designs whose tab is still to be added to their window. They count as open, and as the
     // front tab of their window, from the moment `new_document` answers.
     std::vector<OpenDoc> pending;
 
@@ -86,7 +83,7 @@ struct Documents {
 // The program's application identifier, the desktop file name of its windows.
 inline constexpr std::string_view kApplicationId = "app.olvik.Olvik";
 
-// A new window showing its Shell on Home, made the front window: 1440 × 900 centred on the primary
+// A new window showing its content on Home, made the front window: 1440 × 900 centred on the primary
 // screen, or at the front window's size 28 px right and down of it. Shown and activated, no minimum
 // size. Nothing when it cannot be made. Installs a list when none is installed.
 std::optional<WindowEntry> open_window();
@@ -98,7 +95,7 @@ std::optional<OpenDoc> new_document();
 // Raises the design's window (best effort where the desktop decides, such as Wayland) and shows its
 // tab; the window becomes the front window at once.
 void activate_doc(const OpenDoc& doc);
-// Takes the tab out of the window's Shell; the window stays open, on Home after its last tab.
+// Takes the tab out of the window; the window stays open, on Home after its last tab.
 void remove_tab(WindowHandle window, std::uint64_t id);
 // Shows a notice in the window, or in the front window when none is given; dropped without a window.
 void notify(std::optional<WindowHandle> window, kit::Notice notice);

@@ -36,7 +36,7 @@ bool is_dirty(const Editor& editor) {
 }  // namespace
 
 Shell::Shell(kit::WindowRoot* window, std::shared_ptr<ShellDocuments> documents, QWidget* parent)
-    : QWidget(parent),
+    : WindowTabs(parent),
       window_(window),
       documents_(documents ? std::move(documents) : program_documents()),
       home_(new start::StartPage),
@@ -81,6 +81,15 @@ void Shell::register_actions() {
     actions::on(this, ActionId::ShowMcpInfo, [this] {
         if (window_ != nullptr) (void)workspace::show_mcp_dialog(*window_);
     });
+}
+
+std::vector<documents::TabEntry> Shell::tab_entries() const {
+    std::vector<documents::TabEntry> entries;
+    entries.reserve(tabs_.size());
+    for (const Tab& tab : tabs_) {
+        entries.push_back(documents::TabEntry{tab.id, tab.kind == TabKind::Document ? tab.editor : nullptr});
+    }
+    return entries;
 }
 
 const Tab* Shell::tab(std::uint64_t id) const {

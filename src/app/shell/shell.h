@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/documents/window_tabs.h"
 #include "app/editor/editor.h"
 
 class QLineEdit;
@@ -60,7 +61,7 @@ class ShellDocuments {
     virtual void close_window(kit::WindowRoot* window) = 0;
 };
 
-class Shell : public QWidget {
+class Shell : public documents::WindowTabs {
     Q_OBJECT
 
   public:
@@ -76,17 +77,18 @@ class Shell : public QWidget {
     ~Shell() override;
 
     // The eight operations. None fails; an id that names no tab is ignored (`activate` shows Home).
-    void add_document(std::uint64_t id, EditorHandle editor);
-    void activate(std::optional<std::uint64_t> id);
-    void remove_tab(std::uint64_t id);
+    void add_document(std::uint64_t id, EditorHandle editor) override;
+    void activate(std::optional<std::uint64_t> id) override;
+    void remove_tab(std::uint64_t id) override;
     void cycle(int step);
     void move_tab(std::uint64_t dragged, std::uint64_t target);
     void start_rename(std::uint64_t id);
-    void open_settings(std::uint64_t id);
+    void open_settings(std::uint64_t id) override;
 
     const std::vector<Tab>& tabs() const { return tabs_; }
+    std::vector<documents::TabEntry> tab_entries() const override;
     // The front tab; nothing while Home is in front.
-    std::optional<std::uint64_t> active() const { return active_; }
+    std::optional<std::uint64_t> active() const override { return active_; }
     const Tab* tab(std::uint64_t id) const;
     const std::optional<Rename>& rename() const { return rename_; }
     kit::WindowRoot* window_root() const { return window_; }

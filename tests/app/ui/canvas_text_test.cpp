@@ -365,7 +365,7 @@ TEST_F(CanvasTextTest, ADoubleClickedWordIsSelectedAndTheDragSelectsByThePointer
     EXPECT_EQ(steps(), before);
 }
 
-TEST_F(CanvasTextTest, TheSelectionsHandlesAndSizeLabelAreNotDrawnWhileTheTextIsEdited) {
+TEST_F(CanvasTextTest, TheSelectionsHandlesAreNotDrawnWhileTheTextIsEditedItsSizeLabelIs) {
     // A text of 400 × 20 at (40, 40): its right-hand handle reaches 3.5 units past its right edge, and
     // the size label hangs 6 to 22 units below its middle.
     const NodeId id = add_text("hello world");
@@ -376,6 +376,7 @@ TEST_F(CanvasTextTest, TheSelectionsHandlesAndSizeLabelAreNotDrawnWhileTheTextIs
         return picture.pixel(int(std::lround(x * s)), int(std::lround(y * s)));
     };
     const std::vector<std::pair<double, double>> handle_and_label = {{442, 50}, {240, 74}};
+    const std::pair<double, double> handle = handle_and_label[0], label = handle_and_label[1];
     const QImage selected = kit::grab_window(view).convertToFormat(QImage::Format_ARGB32_Premultiplied);
     const QRgb canvas = at(selected, 700, 400);
     for (const auto& [x, y] : handle_and_label) EXPECT_NE(at(selected, x, y), canvas) << x << ", " << y;
@@ -383,7 +384,8 @@ TEST_F(CanvasTextTest, TheSelectionsHandlesAndSizeLabelAreNotDrawnWhileTheTextIs
     frame();
     const QImage editing = kit::grab_window(view).convertToFormat(QImage::Format_ARGB32_Premultiplied);
     EXPECT_EQ(at(editing, 700, 400), canvas);
-    for (const auto& [x, y] : handle_and_label) EXPECT_EQ(at(editing, x, y), canvas) << x << ", " << y;
+    EXPECT_EQ(at(editing, handle.first, handle.second), canvas) << "a handle";
+    EXPECT_NE(at(editing, label.first, label.second), canvas) << "the size label";
     press_key("escape");
     const QImage after = kit::grab_window(view).convertToFormat(QImage::Format_ARGB32_Premultiplied);
     for (const auto& [x, y] : handle_and_label) EXPECT_NE(at(after, x, y), canvas) << x << ", " << y;

@@ -416,7 +416,7 @@ class MenuButtonTest : public ::testing::Test {
         std::optional<documents::WindowEntry> entry = documents::open_window();
         ASSERT_TRUE(entry.has_value());
         root_ = documents::root_of(entry->window);
-        shell_ = entry->shell.data();
+        shell_ = qobject_cast<shell::Shell*>(entry->tabs.data());
         settle();
     }
     void TearDown() override {

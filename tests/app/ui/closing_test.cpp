@@ -497,8 +497,8 @@ TEST_F(Closing, NewWindowOpensAnEmptyWindowOnHomeBesideTheFrontOne) {
     ASSERT_EQ(windows.size(), 2u);
     kit::WindowRoot* opened = documents::root_of(windows.back().window);
     EXPECT_EQ(opened->geometry(), front.translated(28, 28));
-    EXPECT_TRUE(windows.back().shell->tabs().empty());
-    EXPECT_FALSE(windows.back().shell->active().has_value()) << "Home in front";
+    EXPECT_TRUE(windows.back().tabs->tab_entries().empty());
+    EXPECT_FALSE(windows.back().tabs->active().has_value()) << "Home in front";
 }
 
 TEST_F(Closing, CheckForUpdatesOpensTheAccountPage) {

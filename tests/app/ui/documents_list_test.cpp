@@ -48,7 +48,9 @@ class DocumentsList : public ::testing::Test {
         for (const OpenDoc& doc : docs) out.push_back(doc.id);
         return out;
     }
-    static shell::Shell& shell_of(const WindowEntry& entry) { return *entry.shell; }
+    static shell::Shell& shell_of(const WindowEntry& entry) {
+        return *qobject_cast<shell::Shell*>(entry.tabs.data());
+    }
 };
 
 // The first design is d1; Settings takes d2, so the second design is d3. A second open_settings shows

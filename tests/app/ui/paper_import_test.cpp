@@ -57,7 +57,7 @@ protected:
         std::optional<documents::WindowEntry> entry = documents::open_window();
         ASSERT_TRUE(entry.has_value());
         root_ = documents::root_of(entry->window);
-        shell_ = entry->shell.data();
+        shell_ = qobject_cast<shell::Shell*>(entry->tabs.data());
         doc_ = documents::new_document();
         ASSERT_TRUE(doc_.has_value());
         settle();

@@ -786,7 +786,7 @@ class ListShellTest : public ::testing::Test {
     static std::pair<kit::WindowRoot*, shell::Shell*> open_window() {
         std::optional<documents::WindowEntry> entry = documents::open_window();
         if (!entry) return {nullptr, nullptr};
-        return {documents::root_of(entry->window), entry->shell.data()};
+        return {documents::root_of(entry->window), qobject_cast<shell::Shell*>(entry->tabs.data())};
     }
 };
 

@@ -5,10 +5,8 @@
 // Usage, inside tests/app/keyring/session.sh and tests/app/x11/session.py:
 //   node canvas_create_x11.mjs OLVIK SHOTS
 import assert from 'node:assert/strict';
-import { startHeadless } from '../oracle/headless_instance.mjs';
-import { freshConfig } from './canvas_session.mjs';
+import { freshConfig, openBoard } from './canvas_session.mjs';
 import { run, screenshots, sleep } from './desktop.mjs';
-import { boxOf, connectTools, frontWindow, newDesign } from './olvik_window.mjs';
 
 const [program, shots] = process.argv.slice(2);
 const shoot = screenshots(shots);
@@ -20,22 +18,9 @@ const PAGE = '<div data-name="Board" style="width: 640px; height: 480px; backgro
 
 const config = freshConfig('canvas-create');
 
-const instance = await startHeadless(program, { configDir: config, env: { QT_QPA_PLATFORM: 'xcb' } });
+const { instance, client, call, move, click, keys } = await openBoard(program, config, 'x11-canvas-create',
+  { page: PAGE, colour: BOARD, size: [640, 480], shoot });
 try {
-  const { window, geometry } = await frontWindow(instance);
-  await newDesign(window, geometry);
-  const { client, call } = await connectTools(instance, 'x11-canvas-create');
-  await call('write_html', { html: PAGE });
-  await call('set_viewport', { zoom: 1, pan_x: 40, pan_y: 40, activate: true });
-  await call('select_nodes', { node_ids: [] });
-  run('xdotool', 'mousemove', '--window', window, '2', '2');
-  await sleep(2000);
-  const [bx, by, bw, bh] = boxOf(shoot('page'), BOARD);
-  assert.deepEqual([bw, bh], [640, 480], 'the artboard on the screen at zoom 1');
-  const at = (x, y) => [String(Math.round(bx + x)), String(Math.round(by + y))];
-  const move = (x, y) => run('xdotool', 'mousemove', ...at(x, y));
-  const click = (x, y) => { move(x, y); run('xdotool', 'click', '1'); };
-  const keys = (...names) => run('xdotool', 'key', '--delay', '40', ...names);
   const html = async () => (await call('get_html')).data.html;
   const eventually = async (what, probe, timeout = 10000) => {
     const deadline = Date.now() + timeout;

@@ -9,7 +9,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { startHeadless } from '../oracle/headless_instance.mjs';
 import { run, sleep } from './desktop.mjs';
-import { connectTools, frontWindow } from './olvik_window.mjs';
+import { boxOf, connectTools, frontWindow, newDesign } from './olvik_window.mjs';
 
 // Resolves with the first truthy answer of the asynchronous `probe`; throws, naming `what`, after `timeout` ms.
 export async function eventually(what, probe, timeout = 15000) {
@@ -56,6 +56,45 @@ export async function openPage(program, config, name) {
     return result.content.map((item) => item.text ?? '').join('');
   };
   return { instance, window, geometry, client, call, document, html };
+}
+
+// The program on a New Design holding `page`, one artboard of exactly `colour` (nothing else on the screen is
+// that colour) shown at zoom 1 panned by (pan, pan), nothing selected, its window in front. With the tools
+// (`call` answers the structured content) and xdotool in the artboard's own coordinates: `at(x, y)` its
+// screen point, `move`, `click`, `drag` (a press, eight moves, a release) and `keys`. `size`: the
+// artboard's [width, height], checked on the screen.
+export async function openBoard(program, config, name, { page, colour, size, pan = 40, shoot, env = {} }) {
+  const instance = await startHeadless(program, { configDir: config, env: { QT_QPA_PLATFORM: 'xcb', ...env } });
+  try {
+    return { instance, ...await showBoard(instance, name, { page, colour, size, pan, shoot }) };
+  } catch (error) {
+    await instance.stop();
+    throw error;
+  }
+}
+
+async function showBoard(instance, name, { page, colour, size, pan, shoot }) {
+  const { window, geometry } = await frontWindow(instance);
+  await newDesign(window, geometry);
+  const { client, call } = await connectTools(instance, name);
+  await call('write_html', { html: page });
+  await call('set_viewport', { zoom: 1, pan_x: pan, pan_y: pan, activate: true });
+  await call('select_nodes', { node_ids: [] });
+  run('xdotool', 'mousemove', '--window', window, '2', '2');
+  await sleep(2000);
+  const [bx, by, bw, bh] = boxOf(shoot('page'), colour);
+  assert.deepEqual([bw, bh], size, 'the artboard on the screen at zoom 1');
+  const at = (x, y) => [String(Math.round(bx + x)), String(Math.round(by + y))];
+  const move = (x, y) => run('xdotool', 'mousemove', ...at(x, y));
+  const click = (x, y) => { move(x, y); run('xdotool', 'click', '1'); };
+  const drag = (from, to) => {
+    move(...from);
+    run('xdotool', 'mousedown', '1');
+    for (let step = 1; step <= 8; step += 1) move(from[0] + (to[0] - from[0]) * step / 8, from[1] + (to[1] - from[1]) * step / 8);
+    run('xdotool', 'mouseup', '1');
+  };
+  const keys = (...names) => run('xdotool', 'key', '--delay', '40', ...names);
+  return { window, geometry, client, call, board: [bx, by], at, move, click, drag, keys };
 }
 
 // A click at a share of the window's width and height: on empty canvas it clears the selection and gives

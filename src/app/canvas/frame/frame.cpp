@@ -125,7 +125,7 @@ Qt::CursorShape CanvasView::choose_cursor() const {
     if (space_held_) return Qt::OpenHandCursor;
     const Tool tool = editor_->tool;
     if (tool == Tool::Hand) return Qt::OpenHandCursor;
-    if (text_edit_) return Qt::IBeamCursor;
+    if (text_edit()) return Qt::IBeamCursor;
     switch (tool) {
         case Tool::Move: return Qt::ArrowCursor;
         case Tool::Text: return Qt::IBeamCursor;
@@ -244,7 +244,7 @@ void CanvasView::paint(QPainter& out) {
     // Another frame while pictures are incomplete or something asks to redraw.
     if (another || e.continuous_redraw) request_frame();
     // The platform's text input only while text is edited here.
-    setAttribute(Qt::WA_InputMethodEnabled, text_edit_.has_value());
+    setAttribute(Qt::WA_InputMethodEnabled, text_edit().has_value());
     text_input_->after_frame();
 }
 

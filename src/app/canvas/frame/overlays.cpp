@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "app/canvas/canvas_view.h"
+#include "app/canvas/text/text_editing.h"
 #include "app/look/palette.h"
 #include "app/look/theme.h"
 #include "design-core/css/value.h"
@@ -169,15 +170,16 @@ void selection_outlines(Build& b) {
 }
 
 // The selection's bounds: the union's outline for several layers, and the resize handles with the
-// Move tool, in the order they are hit; none while a vector's points or a text are edited.
+// Move tool, in the order they are hit; none while a vector's points are edited, and no handles while a
+// text is edited (they would cover its caret and invite a drag the edit does not take).
 void selection_bounds(Build& b) {
     const Editor& e = b.e;
-    if (b.view.vector_edit() || b.view.text_edit() || std::holds_alternative<Marquee>(b.view.gesture())) return;
+    if (b.view.vector_edit() || std::holds_alternative<Marquee>(b.view.gesture())) return;
     const std::optional<Rect> bounds = e.selection_bounds();
     if (!bounds) return;
     const Rect s = b.screen.of(*bounds);
     if (e.selection.size() > 1) b.out.quads.push_back(outline(s, b.colours.accent));
-    if (e.tool == Tool::Move) {
+    if (e.tool == Tool::Move && !b.view.text_edit()) {
         const bool small = s.w < kSmall || s.h < kSmall;
         const float left = s.x, centre = s.x + s.w / 2, right = s.x + s.w;
         const float top = s.y, middle = s.y + s.h / 2, bottom = s.y + s.h;
@@ -338,7 +340,7 @@ OverlayInputs overlay_inputs(const CanvasView& view) {
     const Editor& e = *view.editor();
     const design_core::LayoutBox* laid = edit && e.layout ? e.layout->get(edit->node) : nullptr;
     if (laid && laid->text) {
-        if (const std::optional<CanvasView::TextGeometry> geometry = view.text_geometry()) {
+        if (const std::optional<TextGeometry> geometry = view.text_editing().geometry()) {
             TextShown shown;
             shown.box = &*laid->text;
             shown.start = geometry->map.to_prepared(edit->start);

@@ -6,6 +6,7 @@
 // another press is dropped without finishing. Points are canvas points unless named view points.
 
 #include <cmath>
+#include <cstdint>
 #include <optional>
 #include <variant>
 #include <vector>
@@ -54,6 +55,8 @@ struct GestureContext {
     // The tools' state the path gestures move: the pen's path and the vector edit.
     std::optional<PenPath>& pen;
     std::optional<VectorEdit>& vector_edit;
+    // The count of drags so far, which names each drag's undo step.
+    std::uint64_t& drag_counter;
 
     // The running gesture when it is still a `G`, else none.
     template <class G>

@@ -12,6 +12,7 @@
 
 #include "app/canvas/canvas_view.h"
 #include "app/canvas/gestures/gesture.h"
+#include "app/canvas/gestures/vector_edit.h"
 
 namespace olvik::canvas {
 
@@ -28,9 +29,10 @@ enum Part : std::uint8_t { kAnchor = 0, kInHandle = 1, kOutHandle = 2 };
 
 }  // namespace
 
-bool CanvasView::vector_press(Point at, int click_count) {
+bool vector_press(const GestureContext& cx, Point at, int click_count) {
+    std::optional<VectorEdit>& vector_edit_ = cx.vector_edit;
     if (!vector_edit_) return false;
-    const float zoom = editor_->camera.zoom;
+    const float zoom = cx.editor.camera.zoom;
     auto near = [&](Point p) { return distance(p, at) * zoom <= kPointRadius; };
     design_core::VectorPath& path = vector_edit_->path;
     std::optional<std::pair<Part, std::size_t>> grab;
@@ -50,7 +52,7 @@ bool CanvasView::vector_press(Point at, int click_count) {
         vector_edit_->selected = i;
         if (click_count > 1) {
             path.toggle_smooth(i);
-            write_path(std::nullopt);
+            write_path(cx, std::nullopt);
             return true;
         }
         grab = std::pair{kAnchor, i};
@@ -60,7 +62,7 @@ bool CanvasView::vector_press(Point at, int click_count) {
         const std::optional<design_core::SegmentHit> hit = path.nearest_segment(at);
         if (hit && hit->distance * zoom <= kPointRadius) {
             if (const std::optional<std::size_t> inserted = path.insert_point(hit->segment, hit->t)) {
-                write_path(std::nullopt);
+                write_path(cx, std::nullopt);
                 if (!vector_edit_) return true;
                 vector_edit_->selected = *inserted;
                 grab = std::pair{kAnchor, *inserted};
@@ -69,13 +71,14 @@ bool CanvasView::vector_press(Point at, int click_count) {
     }
     // A miss: the edit ends unwritten and the press goes on as an ordinary one.
     if (!grab) {
-        set_vector_edit(std::nullopt);
+        vector_edit_.reset();
+        cx.changed();
         return false;
     }
-    ++drag_counter_;
-    gesture_ = PathDrag{at, vector_edit_->path.points, vector_edit_->path.closed,
-                        "path-drag-" + std::to_string(drag_counter_), grab->first, grab->second};
-    changed();
+    ++cx.drag_counter;
+    cx.gesture = PathDrag{at, vector_edit_->path.points, vector_edit_->path.closed,
+                          "path-drag-" + std::to_string(cx.drag_counter), grab->first, grab->second};
+    cx.changed();
     return true;
 }
 
@@ -110,7 +113,7 @@ void PathDrag::move(const GestureContext& cx, Point, Point q) {
     vector_edit->path.points = std::move(next);
     vector_edit->path.closed = closed;
     const std::string key = merge_key;
-    cx.view.write_path(key);
+    write_path(cx, key);
 }
 
 }  // namespace olvik::canvas

@@ -26,4 +26,8 @@ struct PathDrag {
     void move(const GestureContext& cx, design_core::Point view, design_core::Point at);
 };
 
+// A left press at canvas point `at` while a vector edit is open: true when it grabbed or changed the
+// path; else the edit has ended and the press goes on as an ordinary one.
+bool vector_press(const GestureContext& cx, design_core::Point at, int click_count);
+
 }  // namespace olvik::canvas

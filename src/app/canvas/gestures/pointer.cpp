@@ -26,6 +26,7 @@
 
 #include "app/canvas/canvas_view.h"
 #include "app/canvas/picking.h"
+#include "app/canvas/text/text_editing.h"
 #include "design-core/vector/vector_node.h"
 
 namespace olvik::canvas {
@@ -60,7 +61,8 @@ void GestureContext::changed() const {
 }
 
 GestureContext CanvasView::gesture_context() {
-    return GestureContext{*this, *editor_, modifiers_, gesture_, snap_, guides_, last_resize_, pen_, vector_edit_};
+    return GestureContext{*this, *editor_, modifiers_, gesture_, snap_, guides_, last_resize_, pen_,
+                          vector_edit_, drag_counter_};
 }
 
 int CanvasView::count_click(const QMouseEvent& event, bool qt_double_click) {
@@ -97,13 +99,13 @@ void CanvasView::mouse_down(const QMouseEvent& event, int click_count) {
     modifiers_ = Modifiers::of(event.modifiers());
     const bool left = event.button() == Qt::LeftButton;
     // An open text edit takes a left press first; one it does not take ends it.
-    if (text_edit_ && left) {
+    if (text_edit() && left) {
         if (text_mouse_down(click_count, modifiers_.shift, canvas_point(editor_->camera, p))) return;
         end_text_edit();
     }
     // So does an open vector edit, unless the space bar pans.
     if (vector_edit_ && left && !space_held_) {
-        if (vector_press(canvas_point(editor_->camera, p), click_count)) return;
+        if (vector_press(gesture_context(), canvas_point(editor_->camera, p), click_count)) return;
     }
     const Point at = canvas_point(editor_->camera, p);
     // Panning replaces whatever gesture ran.
@@ -195,7 +197,7 @@ void CanvasView::move_tool_down(Point view, Point at, int click_count) {
         if (edit) {
             start_text_edit(false);
             text_mouse_down(click_count, shift, at);
-            if (text_edit_) select_word_at_caret();
+            if (text_edit()) text_editing_->select_word_at_caret();
         }
         return;
     }

@@ -8,7 +8,8 @@
 #include <algorithm>
 #include <cstddef>
 
-#include "app/canvas/canvas_view.h"
+#include "app/canvas/gestures/gesture.h"
+#include "app/editor/editor.h"
 #include "design-core/vector/vector_node.h"
 
 namespace olvik::canvas {
@@ -36,8 +37,8 @@ std::vector<std::size_t> VectorEdit::with_handles() const {
     return shown;
 }
 
-void CanvasView::begin_vector_edit(NodeId node) {
-    Editor& e = *editor_;
+void begin_vector_edit(const GestureContext& cx, NodeId node) {
+    Editor& e = cx.editor;
     const design_core::LayoutBox* box = e.layout ? e.layout->get(node) : nullptr;
     if (!box) return;
     std::optional<design_core::VectorPath> path =
@@ -45,16 +46,16 @@ void CanvasView::begin_vector_edit(NodeId node) {
     if (!path) return;
     const Point origin{box->rect.x, box->rect.y};
     shift_path(*path, origin.x, origin.y);
-    vector_edit_ = VectorEdit{node, std::move(*path), std::nullopt, origin};
-    vector_edit_version_ = e.document.version();
+    cx.vector_edit = VectorEdit{node, std::move(*path), std::nullopt, origin, e.document.version()};
     e.set_tool(Tool::Move);
-    changed();
+    cx.changed();
 }
 
-void CanvasView::write_path(std::optional<std::string_view> merge_key) {
-    if (!vector_edit_) return;
-    Editor& e = *editor_;
-    const VectorEdit& edit = *vector_edit_;
+void write_path(const GestureContext& cx, std::optional<std::string_view> merge_key) {
+    std::optional<VectorEdit>& vector_edit = cx.vector_edit;
+    if (!vector_edit) return;
+    Editor& e = cx.editor;
+    const VectorEdit& edit = *vector_edit;
     design_core::VectorPath in_box = edit.path;
     shift_path(in_box, -edit.origin.x, -edit.origin.y);
     std::optional<Point> moved;
@@ -70,23 +71,23 @@ void CanvasView::write_path(std::optional<std::string_view> merge_key) {
             e.changed();
         }
         // Before the update ends and its events arrive: this write is the edit's own, not a change under it.
-        vector_edit_version_ = e.document.version();
+        if (vector_edit) vector_edit->version = e.document.version();
     }
-    if (vector_edit_ && moved) {
-        vector_edit_->origin.x += moved->x;
-        vector_edit_->origin.y += moved->y;
+    if (vector_edit && moved) {
+        vector_edit->origin.x += moved->x;
+        vector_edit->origin.y += moved->y;
     }
-    changed();
+    cx.changed();
 }
 
-void CanvasView::delete_selected_point() {
-    if (!vector_edit_) return;
-    VectorEdit& edit = *vector_edit_;
+void delete_selected_point(const GestureContext& cx) {
+    if (!cx.vector_edit) return;
+    VectorEdit& edit = *cx.vector_edit;
     // A path keeps at least two points; the node itself is never deleted from here.
     if (!edit.selected || *edit.selected >= edit.path.points.size() || edit.path.points.size() < 3) return;
     edit.path.points.erase(edit.path.points.begin() + static_cast<std::ptrdiff_t>(*edit.selected));
     edit.selected.reset();
-    write_path(std::nullopt);
+    write_path(cx, std::nullopt);
 }
 
 }  // namespace olvik::canvas

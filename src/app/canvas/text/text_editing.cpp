@@ -4,6 +4,8 @@
 // through the offset map between the raw text and the prepared one; the 25 text actions of the
 // "CanvasText" key context move the caret, edit, and copy and paste plain text.
 
+#include "app/canvas/text/text_editing.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
@@ -33,7 +35,7 @@ bool blank(std::string_view text) {
 
 }  // namespace
 
-std::size_t CanvasView::text_line_of(const design_core::TextLayout& layout, std::size_t at) {
+std::size_t TextEditing::line_of(const design_core::TextLayout& layout, std::size_t at) {
     const auto& lines = layout.lines;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (at >= lines[i].start && at < lines[i].end) return i;
@@ -43,13 +45,17 @@ std::size_t CanvasView::text_line_of(const design_core::TextLayout& layout, std:
     return lines.size() - 1;
 }
 
+void TextEditing::changed() {
+    view_.request_frame();
+}
+
 // ---- Start, sync and end ----
 
-void CanvasView::start_text_edit(bool created) {
-    Editor& e = *editor_;
+void TextEditing::start(bool created) {
+    Editor& e = *view_.editor();
     if (e.selection.size() != 1) return;
     // An edit still open is settled first: each edit is its own step.
-    if (text_edit_) end_text_edit();
+    if (edit_) end();
     if (e.selection.size() != 1) return;
     const NodeId node = e.selection.front();
     const design_core::Node* found = e.document.get(node);
@@ -67,15 +73,15 @@ void CanvasView::start_text_edit(bool created) {
         Editor::Update update(e);
         e.document.checkpoint();
     }
-    text_step_ = HistoryMark::of(e.document);
-    set_text_edit(std::move(edit));
+    step_ = HistoryMark::of(e.document);
+    view_.set_text_edit(std::move(edit));
 }
 
-void CanvasView::sync_text() {
-    if (!text_edit_) return;
-    Editor& e = *editor_;
-    const NodeId node = text_edit_->node;
-    const std::string text = text_edit_->text;
+void TextEditing::sync() {
+    if (!edit_) return;
+    Editor& e = *view_.editor();
+    const NodeId node = edit_->node;
+    const std::string text = edit_->text;
     {
         Editor::Update update(e);
         (void)design_core::ops::set_text(e.document, node, text);
@@ -84,14 +90,14 @@ void CanvasView::sync_text() {
     changed();
 }
 
-void CanvasView::end_text_edit() {
+void TextEditing::end() {
     // A composition still open stays as typed.
-    text_input_->finish_composition();
-    std::optional<TextEdit> taken = std::exchange(text_edit_, std::nullopt);
-    const std::optional<HistoryMark> step = std::exchange(text_step_, std::nullopt);
-    set_key_context();
+    view_.text_input().finish_composition();
+    std::optional<TextEdit> taken = std::exchange(edit_, std::nullopt);
+    const std::optional<HistoryMark> step = std::exchange(step_, std::nullopt);
+    view_.set_key_context();
     if (!taken) return;
-    Editor& e = *editor_;
+    Editor& e = *view_.editor();
     design_core::Document& doc = e.document;
     // The edit's step is settled only while it is the newest; a step taken since (an agent's edit) stays.
     const bool owns_step = step && step->holds(doc);
@@ -124,40 +130,40 @@ void CanvasView::end_text_edit() {
 
 // ---- Geometry ----
 
-std::optional<CanvasView::TextGeometry> CanvasView::text_geometry() const {
-    if (!text_edit_) return std::nullopt;
-    const Editor& e = *editor_;
-    const design_core::LayoutBox* box = e.layout ? e.layout->get(text_edit_->node) : nullptr;
+std::optional<TextGeometry> TextEditing::geometry() const {
+    if (!edit_) return std::nullopt;
+    const Editor& e = *view_.editor();
+    const design_core::LayoutBox* box = e.layout ? e.layout->get(edit_->node) : nullptr;
     if (!box || !box->text) return std::nullopt;
     const design_core::TextBox& text = *box->text;
-    design_core::PreparedText prepared = design_core::prepare_text_with_map(
-        text_edit_->text, text.style->white_space, text.style->text_transform);
-    return TextGeometry{text, OffsetMap(text_edit_->text, std::move(prepared.map))};
+    design_core::PreparedText prepared =
+        design_core::prepare_text_with_map(edit_->text, text.style->white_space, text.style->text_transform);
+    return TextGeometry{text, OffsetMap(edit_->text, std::move(prepared.map))};
 }
 
-std::optional<std::size_t> CanvasView::text_index_at(Point at) const {
-    const std::optional<TextGeometry> geometry = text_geometry();
-    if (!geometry) return std::nullopt;
-    return geometry->map.to_raw(geometry->box.index_at(at.x, at.y));
+std::optional<std::size_t> TextEditing::index_at(Point at) const {
+    const std::optional<TextGeometry> laid_out = geometry();
+    if (!laid_out) return std::nullopt;
+    return laid_out->map.to_raw(laid_out->box.index_at(at.x, at.y));
 }
 
 // ---- Pointer ----
 
-bool CanvasView::text_mouse_down(int click_count, bool shift, Point at) {
-    if (!text_edit_) return false;
+bool TextEditing::mouse_down(int click_count, bool shift, Point at) {
+    if (!edit_) return false;
     // A press moves the caret, or ends the edit: either way a composition stays as typed.
-    text_input_->finish_composition();
-    const Editor& e = *editor_;
-    const design_core::LayoutBox* box = e.layout ? e.layout->get(text_edit_->node) : nullptr;
+    view_.text_input().finish_composition();
+    const Editor& e = *view_.editor();
+    const design_core::LayoutBox* box = e.layout ? e.layout->get(edit_->node) : nullptr;
     if (!box) return false;
     const float slack = kTextSlack / e.camera.zoom;
     const Rect& r = box->rect;
     if (at.x < r.x - slack || at.x > r.x + r.w + slack || at.y < r.y - slack || at.y > r.y + r.h + slack) {
         return false;
     }
-    const std::optional<std::size_t> index = text_index_at(at);
+    const std::optional<std::size_t> index = index_at(at);
     if (!index) return false;
-    TextEdit& edit = *text_edit_;
+    TextEdit& edit = *edit_;
     if (click_count == 2) {
         const ByteRange word = edit.word_at(*index);
         edit.start = word.first;
@@ -167,31 +173,31 @@ bool CanvasView::text_mouse_down(int click_count, bool shift, Point at) {
         edit.end = edit.text.size();
     } else {
         edit.move_to(*index, shift);
-        gesture_ = TextSelect{};
+        view_.gesture_ = TextSelect{};
     }
     changed();
     return true;
 }
 
-void CanvasView::select_text_to(std::size_t index) {
-    if (!text_edit_) return;
-    text_edit_->move_to(index, true);
+void TextEditing::select_to(std::size_t index) {
+    if (!edit_) return;
+    edit_->move_to(index, true);
     changed();
 }
 
-void CanvasView::select_word_at_caret() {
-    if (!text_edit_) return;
-    const ByteRange word = text_edit_->word_at(text_edit_->caret());
-    text_edit_->start = word.first;
-    text_edit_->end = word.second;
+void TextEditing::select_word_at_caret() {
+    if (!edit_) return;
+    const ByteRange word = edit_->word_at(edit_->caret());
+    edit_->start = word.first;
+    edit_->end = word.second;
     changed();
 }
 
 // ---- Caret moves ----
 
-void CanvasView::text_move(TextMove kind, bool extend) {
-    if (!text_edit_) return;
-    TextEdit& edit = *text_edit_;
+void TextEditing::move(TextMove kind, bool extend) {
+    if (!edit_) return;
+    TextEdit& edit = *edit_;
     const std::size_t caret = edit.caret();
     // A selection collapses to the side the move goes to, and goes no further.
     if (!edit.empty_selection() && !extend && (kind == TextMove::Left || kind == TextMove::Right)) {
@@ -222,7 +228,7 @@ void CanvasView::text_move(TextMove kind, bool extend) {
             break;
         case TextMove::Up:
         case TextMove::Down: {
-            const std::optional<TextGeometry> geometry = text_geometry();
+            const std::optional<TextGeometry> geometry = this->geometry();
             if (!geometry) break;
             const bool up = kind == TextMove::Up;
             const design_core::TextLayout& layout = *geometry->box.layout;
@@ -232,7 +238,7 @@ void CanvasView::text_move(TextMove kind, bool extend) {
                 break;
             }
             const std::size_t at = geometry->map.to_prepared(caret);
-            const std::size_t line = text_line_of(layout, at);
+            const std::size_t line = line_of(layout, at);
             if (!edit.goal_x) edit.goal_x = geometry->box.line_x_of(line, at).x;
             if (up && line == 0) {
                 to = 0;
@@ -253,8 +259,8 @@ void CanvasView::text_move(TextMove kind, bool extend) {
 
 // ---- Edits ----
 
-void CanvasView::replace_text(ByteRange range, std::string_view with, std::size_t caret) {
-    TextEdit& edit = *text_edit_;
+void TextEditing::replace(ByteRange range, std::string_view with, std::size_t caret) {
+    TextEdit& edit = *edit_;
     const std::size_t from = edit.clamp(std::min(range.first, range.second));
     const std::size_t to = edit.clamp(std::max(range.first, range.second));
     edit.text.replace(from, to - from, with);
@@ -262,74 +268,74 @@ void CanvasView::replace_text(ByteRange range, std::string_view with, std::size_
     edit.goal_x.reset();
     edit.start = edit.end = edit.clamp(caret);
     edit.reversed = false;
-    sync_text();
+    sync();
 }
 
-void CanvasView::text_action(actions::ActionId action) {
-    if (!text_edit_) return;
+void TextEditing::action(actions::ActionId action) {
+    if (!edit_) return;
     using actions::ActionId;
-    TextEdit& edit = *text_edit_;
+    TextEdit& edit = *edit_;
     const ByteRange selection{edit.start, edit.end};
     // What typing-like edits replace: the composition while one is open, else the selection.
     const ByteRange target = edit.marked.value_or(selection);
     // The input method forgets a composition that an action replaced.
     const bool composing = edit.marked.has_value();
     auto forget_composition = [this, composing] {
-        if (composing && !(text_edit_ && text_edit_->marked)) QGuiApplication::inputMethod()->reset();
+        if (composing && !(edit_ && edit_->marked)) QGuiApplication::inputMethod()->reset();
     };
     auto selected_text = [&] {
         return QString::fromStdString(edit.text.substr(edit.start, edit.end - edit.start));
     };
     switch (action) {
         case ActionId::TextLeft:
-            return text_move(TextMove::Left, false);
+            return move(TextMove::Left, false);
         case ActionId::TextRight:
-            return text_move(TextMove::Right, false);
+            return move(TextMove::Right, false);
         case ActionId::TextUp:
-            return text_move(TextMove::Up, false);
+            return move(TextMove::Up, false);
         case ActionId::TextDown:
-            return text_move(TextMove::Down, false);
+            return move(TextMove::Down, false);
         case ActionId::TextWordLeft:
-            return text_move(TextMove::WordLeft, false);
+            return move(TextMove::WordLeft, false);
         case ActionId::TextWordRight:
-            return text_move(TextMove::WordRight, false);
+            return move(TextMove::WordRight, false);
         case ActionId::TextLineStart:
-            return text_move(TextMove::LineStart, false);
+            return move(TextMove::LineStart, false);
         case ActionId::TextLineEnd:
-            return text_move(TextMove::LineEnd, false);
+            return move(TextMove::LineEnd, false);
         case ActionId::TextSelectLeft:
-            return text_move(TextMove::Left, true);
+            return move(TextMove::Left, true);
         case ActionId::TextSelectRight:
-            return text_move(TextMove::Right, true);
+            return move(TextMove::Right, true);
         case ActionId::TextSelectUp:
-            return text_move(TextMove::Up, true);
+            return move(TextMove::Up, true);
         case ActionId::TextSelectDown:
-            return text_move(TextMove::Down, true);
+            return move(TextMove::Down, true);
         case ActionId::TextSelectWordLeft:
-            return text_move(TextMove::WordLeft, true);
+            return move(TextMove::WordLeft, true);
         case ActionId::TextSelectWordRight:
-            return text_move(TextMove::WordRight, true);
+            return move(TextMove::WordRight, true);
         case ActionId::TextSelectLineStart:
-            return text_move(TextMove::LineStart, true);
+            return move(TextMove::LineStart, true);
         case ActionId::TextSelectLineEnd:
-            return text_move(TextMove::LineEnd, true);
+            return move(TextMove::LineEnd, true);
         case ActionId::TextBackspace: {
             const ByteRange range =
                 edit.empty_selection() ? ByteRange{edit.previous(edit.caret()), edit.caret()} : selection;
-            return replace_text(range, "", range.first);
+            return replace(range, "", range.first);
         }
         case ActionId::TextDelete: {
             const ByteRange range =
                 edit.empty_selection() ? ByteRange{edit.caret(), edit.next(edit.caret())} : selection;
-            return replace_text(range, "", range.first);
+            return replace(range, "", range.first);
         }
         case ActionId::TextDeleteWordLeft: {
             const ByteRange range =
                 edit.empty_selection() ? ByteRange{edit.word_left(edit.caret()), edit.caret()} : selection;
-            return replace_text(range, "", range.first);
+            return replace(range, "", range.first);
         }
         case ActionId::TextNewline:
-            replace_text(target, "\n", std::min(target.first, target.second) + 1);
+            replace(target, "\n", std::min(target.first, target.second) + 1);
             return forget_composition();
         case ActionId::TextSelectAll:
             edit.start = 0;
@@ -341,13 +347,13 @@ void CanvasView::text_action(actions::ActionId action) {
             return;
         case ActionId::TextCut:
             QApplication::clipboard()->setText(selected_text());
-            replace_text(target, "", std::min(target.first, target.second));
+            replace(target, "", std::min(target.first, target.second));
             return forget_composition();
         case ActionId::TextPaste:
-            text_input_->paste(QApplication::clipboard()->mimeData());
+            view_.text_input().paste(QApplication::clipboard()->mimeData());
             return forget_composition();
         case ActionId::TextCommit:
-            return end_text_edit();
+            return end();
         default:
             return;
     }

@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "app/canvas/canvas_view.h"
+#include "app/canvas/text/text_editing.h"
 
 namespace olvik::canvas {
 
@@ -33,7 +34,7 @@ std::size_t utf16_at(const TextEdit& edit, std::size_t byte) {
 }  // namespace
 
 TextEdit* TextInput::edit() const {
-    return view_.text_edit_ ? &*view_.text_edit_ : nullptr;
+    return view_.text_editing().current();
 }
 
 // ---- The handler's operations ----
@@ -66,7 +67,7 @@ void TextInput::replace_text_in_range(std::optional<Utf16Range> range, std::stri
     e->start = e->end = from + text.size();
     e->reversed = false;
     e->goal_x.reset();
-    view_.sync_text();
+    view_.text_editing().sync();
 }
 
 void TextInput::replace_and_mark_text_in_range(std::optional<Utf16Range> range, std::string_view text,
@@ -91,7 +92,7 @@ void TextInput::replace_and_mark_text_in_range(std::optional<Utf16Range> range, 
         e->start = from + std::min(inner.first, inner.second);
         e->end = from + std::max(inner.first, inner.second);
     }
-    view_.sync_text();
+    view_.text_editing().sync();
 }
 
 void TextInput::unmark_text() {
@@ -104,7 +105,7 @@ void TextInput::unmark_text() {
 std::optional<QRectF> TextInput::bounds_for_range(Utf16Range range, QRectF element) const {
     const TextEdit* e = edit();
     if (!e) return std::nullopt;
-    const std::optional<CanvasView::TextGeometry> geometry = view_.text_geometry();
+    const std::optional<TextGeometry> geometry = view_.text_editing().geometry();
     if (!geometry) return std::nullopt;
     const design_core::TextBox& box = geometry->box;
     const std::size_t offset = geometry->map.to_prepared(target_of(*e, range).first);
@@ -113,7 +114,7 @@ std::optional<QRectF> TextInput::bounds_for_range(Utf16Range range, QRectF eleme
     if (box.layout) {
         line_height = box.layout->line_height;
         if (!box.layout->lines.empty()) {
-            const std::size_t line = CanvasView::text_line_of(*box.layout, offset);
+            const std::size_t line = TextEditing::line_of(*box.layout, offset);
             at = {box.line_x_of(line, offset).x, box.y + box.layout->lines[line].top};
         }
     }
@@ -128,7 +129,7 @@ std::optional<std::size_t> TextInput::character_index_for_point(QPointF at) cons
     const Camera& camera = view_.editor()->camera;
     const design_core::Point canvas{float((at.x() - camera.pan_x) / camera.zoom),
                                     float((at.y() - camera.pan_y) / camera.zoom)};
-    const std::optional<std::size_t> index = view_.text_index_at(canvas);
+    const std::optional<std::size_t> index = view_.text_editing().index_at(canvas);
     if (!index) return std::nullopt;
     return utf16_at(*e, *index);
 }

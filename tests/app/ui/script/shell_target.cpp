@@ -37,7 +37,7 @@ const TargetRegistration shell_target(Target{
         std::optional<documents::WindowEntry> entry = documents::open_window();
         if (!entry) return nullptr;
         current = documents::root_of(entry->window);
-        current_shell = entry->shell;
+        current_shell = qobject_cast<shell::Shell*>(entry->tabs.data());
         return std::unique_ptr<QWidget>(current);
     },
     {{"tabs",
