@@ -332,6 +332,26 @@ TEST(ImportGenerated, TableStyles) {
         EXPECT_EQ(get(cell.style, "margin-left"), "-");
         EXPECT_EQ(get(cell.style, "margin-top"), "-");
     }
+    // Two cells on one grid line share the wider border: each lays out with its half and paints it whole.
+    ASSERT_EQ(c.size(), 3u);
+    EXPECT_EQ(get(c[0].style, "border-right-width"), "3px");
+    EXPECT_EQ(get(c[0].style, "border-bottom-width"), "2px");
+    EXPECT_EQ(get(c[1].style, "border-left-width"), "3px");
+    EXPECT_EQ(get(c[2].style, "border-top-width"), "2px");
+
+    // The table's own border joins its edge cells', which paint it where it is the wider; the table
+    // paints none.
+    ParsedNode bordered = one_table(
+        "<table style=\"border-collapse: collapse; border: 4px solid red\"><tr><td style=\"border: 1px solid\">a</td>"
+        "<td style=\"border: 6px solid\">b</td></tr></table>");
+    const auto& b = kids(bordered);
+    ASSERT_EQ(b.size(), 2u);
+    EXPECT_EQ(get(bordered.style, "border-top-width"), "0px");
+    EXPECT_EQ(get(b[0].style, "border-top-width"), "4px");
+    EXPECT_EQ(get(b[0].style, "border-top-color"), "#FF0000");
+    EXPECT_EQ(get(b[1].style, "border-top-width"), "6px");
+    EXPECT_EQ(get(bordered.style, "padding-top"), "3px");
+    EXPECT_EQ(get(bordered.style, "padding-left"), "2px");
 
     ParsedNode rows = one_table(
         "<table><tbody style=\"border-top: 2px dashed\"><tr style=\"background-color: red\"><td style=\"vertical-align: top\">a</td>"

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -89,6 +91,84 @@ std::string keyword(const Resolved& r, std::string_view property) {
     return it == r.props.end() ? std::string() : ascii_lower(trim_ws(it->second));
 }
 
+// The width in px of a style's drawn border on one side (top, right, bottom, left): 0 when it has none,
+// NaN when its width is not in px. (A width without a style is drawn solid, the engine's default.)
+float drawn_px(const Style& style, std::size_t side) {
+    static constexpr const Dim* (Style::*WIDTHS[])() const = {&Style::border_top_width, &Style::border_right_width,
+                                                                &Style::border_bottom_width, &Style::border_left_width};
+    static constexpr const BorderStyle* (Style::*STYLES[])() const = {
+        &Style::border_top_style, &Style::border_right_style, &Style::border_bottom_style, &Style::border_left_style};
+    const Dim* width = (style.*WIDTHS[side])();
+    const BorderStyle* drawn = (style.*STYLES[side])();
+    if (!width || (drawn && (*drawn == BorderStyle::None || *drawn == BorderStyle::Hidden))) return 0;
+    if (!width->is(Dim::Kind::Px)) return std::numeric_limits<float>::quiet_NaN();
+    return std::max(width->number(), 0.0f);
+}
+
+// Two cells that share a grid line share one border, the wider of their two (CSS 2.2 §17.6.2.1): the
+// narrower side takes the wider's width, style and colour, so each paints it centred on the line and lays
+// out with its half. Tables of more than MAX_RESOLVED_AREA grid slots keep each cell's own borders.
+constexpr std::uint64_t MAX_RESOLVED_AREA = 1 << 16;
+
+template <typename PlacedCells>
+void resolve_shared_borders(const PlacedCells& placed, std::vector<ParsedNode>& cells, std::size_t rows,
+                            std::uint64_t columns) {
+    if (placed.empty() || rows == 0 || columns == 0 || rows * columns > MAX_RESOLVED_AREA) return;
+    constexpr std::size_t NONE = static_cast<std::size_t>(-1);
+    std::vector<std::size_t> slot(rows * columns, NONE);
+    for (std::size_t k = 0; k < placed.size(); ++k) {
+        const auto& p = placed[k];
+        for (std::size_t r = p.row; r < std::min(p.end_row, rows); ++r)
+            for (std::uint64_t c = p.column; c < std::min(p.end_column, columns); ++c) slot[r * columns + c] = k;
+    }
+    // The winner of each side, from the styles as written, before any side changes.
+    struct Win {
+        std::size_t cell, side, from;
+    };
+    std::vector<Win> wins;
+    for (std::size_t k = 0; k < placed.size(); ++k) {
+        const auto& p = placed[k];
+        for (std::size_t side = 0; side < 4; ++side) {
+            std::vector<std::size_t> neighbours;
+            if (side == 0 && p.row > 0)
+                for (std::uint64_t c = p.column; c < std::min(p.end_column, columns); ++c) neighbours.push_back(slot[(p.row - 1) * columns + c]);
+            if (side == 2 && p.end_row < rows)
+                for (std::uint64_t c = p.column; c < std::min(p.end_column, columns); ++c) neighbours.push_back(slot[p.end_row * columns + c]);
+            if (side == 3 && p.column > 0)
+                for (std::size_t r = p.row; r < std::min(p.end_row, rows); ++r) neighbours.push_back(slot[r * columns + p.column - 1]);
+            if (side == 1 && p.end_column < columns)
+                for (std::size_t r = p.row; r < std::min(p.end_row, rows); ++r) neighbours.push_back(slot[r * columns + p.end_column]);
+            const std::size_t opposite = (side + 2) % 4;
+            float widest = drawn_px(cells[p.cell].style, side);
+            if (std::isnan(widest)) continue;
+            std::size_t from = NONE;
+            for (std::size_t n : neighbours) {
+                if (n == NONE || n == k) continue;
+                const float w = drawn_px(cells[placed[n].cell].style, opposite);
+                if (w > widest) {
+                    widest = w;
+                    from = n;
+                }
+            }
+            if (from != NONE) wins.push_back(Win{k, side, from});
+        }
+    }
+    struct Copy {
+        std::size_t cell;
+        std::string property, value;
+    };
+    std::vector<Copy> copies;
+    for (const Win& w : wins) {
+        const std::size_t opposite = (w.side + 2) % 4;
+        for (std::string_view part : {"-width", "-style", "-color"}) {
+            const std::string from = "border-" + std::string(SIDE_NAMES[opposite]) + std::string(part);
+            if (auto value = cells[placed[w.from].cell].style.get(from))
+                copies.push_back(Copy{placed[w.cell].cell, "border-" + std::string(SIDE_NAMES[w.side]) + std::string(part), *value});
+        }
+    }
+    for (const Copy& c : copies) cells[c.cell].style.set(c.property, c.value);
+}
+
 // The widest of a table's edge borders on one side, as CSS text for half of it: the collapsed border
 // centred on the table's edge puts that half inside the table (CSS 2.2 §17.6.2). Widths in px compare;
 // a side whose widths are in other units takes half of the first of them.
@@ -167,9 +247,12 @@ std::optional<ParsedNode> Converter::table(NodeIndex element, const Resolved& va
     std::array<EdgeBorder, 4> edges;
     struct Placed {
         std::size_t cell;
+        std::array<bool, 4> on_edge;  // which of its sides lie on the table's edges
         std::uint64_t end_column;
+        std::size_t row, end_row;
+        std::uint64_t column;
     };
-    std::vector<Placed> right_candidates;
+    std::vector<Placed> collapsed_cells;
 
     // The cells, row by row.
     std::vector<ParsedNode> cells;
@@ -218,10 +301,9 @@ std::optional<ParsedNode> Converter::table(NodeIndex element, const Resolved& va
                 if (collapse) {
                     // Each border centred on its grid line: the cell lays out with half of each width.
                     style.set("border-collapse", "collapse");
-                    if (r == 0) edges[0].add(style, 0);
-                    if (r + rowspan == rows.size()) edges[2].add(style, 2);
-                    if (column == 0) edges[3].add(style, 3);
-                    right_candidates.push_back(Placed{cells.size(), cursor});
+                    collapsed_cells.push_back(
+                        Placed{cells.size(), {r == 0, false, r + rowspan == rows.size(), column == 0}, cursor, r,
+                               r + rowspan, column});
                 }
             }
             for (ParsedNode& n : converted) cells.push_back(std::move(n));
@@ -243,8 +325,31 @@ std::optional<ParsedNode> Converter::table(NodeIndex element, const Resolved& va
     }
     if (collapse) {
         // A collapsed table has no padding (CSS 2.2 §17.6.2); half of each edge's widest border lies inside it.
-        for (const Placed& placed : right_candidates) {
-            if (placed.end_column == columns) edges[1].add(cells[placed.cell].style, 1);
+        // The table's own border joins the cells' along its edges, the wider winning (CSS 2.2 §17.6.2.1):
+        // the cells there paint it, and the table none.
+        if (!collapsed_cells.empty()) {
+            for (std::size_t side = 0; side < 4; ++side) {
+                const std::string prefix = "border-" + std::string(SIDE_NAMES[side]);
+                const float table_width = drawn_px(out.style, side);
+                if (!(table_width > 0)) continue;
+                for (const Placed& placed : collapsed_cells) {
+                    const bool edge = side == 1 ? placed.end_column == columns : placed.on_edge[side];
+                    Style& cell = cells[placed.cell].style;
+                    if (!edge || !(drawn_px(cell, side) < table_width)) continue;
+                    for (std::string_view part : {"-width", "-style", "-color"}) {
+                        const std::string property = prefix + std::string(part);
+                        if (auto value = out.style.get(property)) cell.set(property, *value);
+                    }
+                }
+                out.style.set(prefix + "-width", "0px");
+            }
+        }
+        resolve_shared_borders(collapsed_cells, cells, rows.size(), columns);
+        for (const Placed& placed : collapsed_cells) {
+            for (std::size_t side = 0; side < 4; ++side) {
+                const bool edge = side == 1 ? placed.end_column == columns : placed.on_edge[side];
+                if (edge) edges[side].add(cells[placed.cell].style, side);
+            }
         }
         for (std::size_t k = 0; k < 4; ++k) out.style.set("padding-" + std::string(SIDE_NAMES[k]), edges[k].half());
     }
