@@ -267,8 +267,8 @@ TEST(ImportGenerated, TablePlacement) {
 }
 
 // Border spacing lies around the cells only: a caption reaches the table's sides and the edge or caption
-// above it, whatever spacing the table has; in a collapsed table it reaches over the half borders of the
-// table's edges.
+// above it, whatever spacing the table has, outside the table's own border; in a collapsed table it
+// reaches over the half borders of the table's edges.
 TEST(ImportGenerated, CaptionsTakeNoBorderSpacing) {
     struct Case {
         const char* table;
@@ -283,6 +283,10 @@ TEST(ImportGenerated, CaptionsTakeNoBorderSpacing) {
         {"<table style=\"border-collapse: collapse\"><caption>c</caption><tr><td>a</td></tr></table>", "-", "-", "-"},
         {"<table style=\"border-collapse: collapse\"><caption>c</caption><tr><td style=\"border: 2px solid\">a</td></tr></table>",
          "-1px", "-1px", "-1px"},
+        {"<table style=\"border: 3px solid; border-spacing: 0\"><caption>c</caption><tr><td>a</td></tr></table>", "-3px",
+         "-3px", "-3px"},
+        {"<table style=\"border: 1px solid; border-spacing: 2px 5px\"><caption>c</caption><tr><td>a</td></tr></table>",
+         "-3px", "-3px", "-6px"},
         {"<table style=\"border-spacing: 0\"><caption>c</caption><tr><td>a</td></tr></table>", "-", "-", "-"},
     };
     for (const Case& c : cases) {

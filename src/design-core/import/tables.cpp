@@ -384,6 +384,18 @@ std::optional<ParsedNode> Converter::table(NodeIndex element, const Resolved& va
                 captions[k].style.set(property, "calc(" + own + " - " + (side == "top" ? spacing_y : spacing_x) + ")");
             }
         }
+        // A caption stands outside the table's own border (a collapsed table has none left: its cells have it).
+        for (std::size_t side : {std::size_t{0}, std::size_t{1}, std::size_t{3}}) {
+            const float width = drawn_px(out.style, side);
+            if ((side == 0 && k != 0) || !(width > 0)) continue;
+            const std::string property = "margin-" + std::string(SIDE_NAMES[side]);
+            const std::string own = as_length(captions[k].style.get(property).value_or("0px"));
+            captions[k].style.set(property, "calc(" + own + " - " + Dim::px(width).to_css() + ")");
+        }
+        if (const float top = drawn_px(out.style, 0); k + 1 == captions.size() && top > 0) {
+            const std::string own = as_length(captions[k].style.get("margin-bottom").value_or("0px"));
+            captions[k].style.set("margin-bottom", "calc(" + own + " + " + Dim::px(top).to_css() + ")");
+        }
         children.push_back(std::move(captions[k]));
     }
     for (ParsedNode& cell : cells) children.push_back(std::move(cell));
