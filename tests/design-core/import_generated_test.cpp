@@ -267,7 +267,8 @@ TEST(ImportGenerated, TablePlacement) {
 }
 
 // Border spacing lies around the cells only: a caption reaches the table's sides and the edge or caption
-// above it, whatever spacing the table has; collapsed tables have none to take back.
+// above it, whatever spacing the table has, outside the table's own border; in a collapsed table it
+// reaches over the half borders of the table's edges.
 TEST(ImportGenerated, CaptionsTakeNoBorderSpacing) {
     struct Case {
         const char* table;
@@ -280,6 +281,12 @@ TEST(ImportGenerated, CaptionsTakeNoBorderSpacing) {
         {"<table style=\"border-spacing: 6px\"><caption style=\"margin-left: 10px\">c</caption><tr><td>a</td></tr></table>",
          "4px", "-6px", "-6px"},
         {"<table style=\"border-collapse: collapse\"><caption>c</caption><tr><td>a</td></tr></table>", "-", "-", "-"},
+        {"<table style=\"border-collapse: collapse\"><caption>c</caption><tr><td style=\"border: 2px solid\">a</td></tr></table>",
+         "-1px", "-1px", "-1px"},
+        {"<table style=\"border: 3px solid; border-spacing: 0\"><caption>c</caption><tr><td>a</td></tr></table>", "-3px",
+         "-3px", "-3px"},
+        {"<table style=\"border: 1px solid; border-spacing: 2px 5px\"><caption>c</caption><tr><td>a</td></tr></table>",
+         "-3px", "-3px", "-6px"},
         {"<table style=\"border-spacing: 0\"><caption>c</caption><tr><td>a</td></tr></table>", "-", "-", "-"},
     };
     for (const Case& c : cases) {
@@ -304,21 +311,51 @@ TEST(ImportGenerated, TableStyles) {
     EXPECT_EQ(get(plain.style, "padding-top"), "2px");  // calc(0px + 2px)
     EXPECT_EQ(get(plain.style, "width"), "fit-content");
 
+    // Two spacings: the horizontal one between columns and at the sides, the vertical one between rows
+    // and at the top and bottom.
     ParsedNode spaced = one_table("<table style=\"border-spacing: 4px 8px; width: 300px; padding-left: 1em\"><tr><td>a</td></tr></table>");
-    EXPECT_EQ(get(spaced.style, "row-gap"), "4px");
+    EXPECT_EQ(get(spaced.style, "row-gap"), "8px");
+    EXPECT_EQ(get(spaced.style, "column-gap"), "4px");
     EXPECT_EQ(get(spaced.style, "padding-left"), "calc(1em + 4px)");
-    EXPECT_EQ(get(spaced.style, "padding-top"), "4px");
+    EXPECT_EQ(get(spaced.style, "padding-top"), "8px");
     EXPECT_EQ(get(spaced.style, "width"), "300px");
 
+    // Collapsed: cells abut, each laying out with half its borders; half of each edge's widest border
+    // lies in the table, which has no padding of its own.
     ParsedNode collapsed = one_table(
-        "<table style=\"border-collapse: collapse\"><tr><td style=\"border: 1px solid\">a</td>"
-        "<td style=\"border: 1px solid\">b</td></tr><tr><td style=\"border: 1px solid\">c</td></tr></table>");
+        "<table style=\"border-collapse: collapse; padding: 9px\"><tr><td style=\"border: 1px solid\">a</td>"
+        "<td style=\"border: 3px solid\">b</td></tr><tr><td style=\"border: 2px solid\">c</td></tr></table>");
     EXPECT_EQ(get(collapsed.style, "row-gap"), "0px");
-    EXPECT_EQ(get(collapsed.style, "padding-top"), "-");
+    EXPECT_EQ(get(collapsed.style, "padding-top"), "1.5px");
+    EXPECT_EQ(get(collapsed.style, "padding-right"), "1.5px");
+    EXPECT_EQ(get(collapsed.style, "padding-bottom"), "1px");
+    EXPECT_EQ(get(collapsed.style, "padding-left"), "1px");
     const auto& c = kids(collapsed);
-    EXPECT_EQ(get(c[0].style, "margin-left"), "-");
-    EXPECT_EQ(get(c[1].style, "margin-left"), "-1px");
-    EXPECT_EQ(get(c[2].style, "margin-top"), "-1px");
+    for (const ParsedNode& cell : c) {
+        EXPECT_EQ(get(cell.style, "border-collapse"), "collapse");
+        EXPECT_EQ(get(cell.style, "margin-left"), "-");
+        EXPECT_EQ(get(cell.style, "margin-top"), "-");
+    }
+    // Two cells on one grid line share the wider border: each lays out with its half and paints it whole.
+    ASSERT_EQ(c.size(), 3u);
+    EXPECT_EQ(get(c[0].style, "border-right-width"), "3px");
+    EXPECT_EQ(get(c[0].style, "border-bottom-width"), "2px");
+    EXPECT_EQ(get(c[1].style, "border-left-width"), "3px");
+    EXPECT_EQ(get(c[2].style, "border-top-width"), "2px");
+
+    // The table's own border joins its edge cells', which paint it where it is the wider; the table
+    // paints none.
+    ParsedNode bordered = one_table(
+        "<table style=\"border-collapse: collapse; border: 4px solid red\"><tr><td style=\"border: 1px solid\">a</td>"
+        "<td style=\"border: 6px solid\">b</td></tr></table>");
+    const auto& b = kids(bordered);
+    ASSERT_EQ(b.size(), 2u);
+    EXPECT_EQ(get(bordered.style, "border-top-width"), "0px");
+    EXPECT_EQ(get(b[0].style, "border-top-width"), "4px");
+    EXPECT_EQ(get(b[0].style, "border-top-color"), "#FF0000");
+    EXPECT_EQ(get(b[1].style, "border-top-width"), "6px");
+    EXPECT_EQ(get(bordered.style, "padding-top"), "3px");
+    EXPECT_EQ(get(bordered.style, "padding-left"), "2px");
 
     ParsedNode rows = one_table(
         "<table><tbody style=\"border-top: 2px dashed\"><tr style=\"background-color: red\"><td style=\"vertical-align: top\">a</td>"

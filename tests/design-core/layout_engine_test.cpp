@@ -124,6 +124,29 @@ TEST(LayoutEngine, InlineBlockBaselineFollowsTheDeviceScale) {
     }
 }
 
+// An inline-block of text shrinks to fit the line it stands on, in its parent's content box, not in the
+// padding box its parent lays it out against (10 px a character: "Frame order" is 110 px, "Frame" 50).
+TEST(LayoutEngine, InlineBlockShrinksToItsLine) {
+    struct Case {
+        const char* parent;
+        float width;
+        float lines;
+    } cases[] = {{"width: 130px; padding: 0 12px", 106, 2},
+                 {"width: 130px; padding: 0 4px 0 20px", 106, 2},
+                 {"width: 200px; padding: 0 12px", 134, 1}};
+    for (const Case& c : cases) {
+        Fixture f;
+        const NodeId root = add_root(f.doc, c.parent);
+        add_node(f.doc, root, "", "", Content::text("\xEF\xBF\xBC"));
+        const NodeId object = add_node(f.doc, root, "span", "display: inline-block; padding: 0 12px; line-height: 20px");
+        add_node(f.doc, object, "", "", Content::text("Frame order"));
+        f.update();
+        ASSERT_NE(f.engine.get(object), nullptr);
+        EXPECT_EQ(f.engine.get(object)->rect.w, c.width) << c.parent;
+        EXPECT_EQ(f.engine.get(object)->rect.h, 20 * c.lines) << c.parent;
+    }
+}
+
 // An inline-block of two lines stands on its last line's baseline (css2 §10.8.1): a 10 px text of 12 px
 // lines (baseline 9 px into each) beside a 20 px strut (ascent 16, descent 4) reaches 21 px above the
 // baseline and 3 below, so the line is 25 px tall and the block at its top; on its first baseline it
@@ -505,6 +528,31 @@ void expect_as_fresh(const Fixture& f) {
             ASSERT_NE(f.engine.get(id), nullptr) << id.to_string();
             EXPECT_EQ(f.engine.get(id)->rect, fresh.get(id)->rect) << id.to_string();
         }
+    }
+}
+
+// The width an inline-block shrinks to fit in follows an edit of its parent's padding or display alone, as
+// in a fresh layout ("Frame order" is 110 px at 10 px a character, "Frame" 50, the object's padding 24).
+TEST(LayoutEngine, InlineBlockFollowsItsParentsPaddingEdits) {
+    struct Edit {
+        const char* property;
+        const char* value;
+        float width;
+    } edits[] = {{"padding-left", "0px", 118}, {"padding-right", "0px", 130}, {"padding-right", "40px", 90},
+                 {"padding-left", "30px", 74}, {"display", "inline-block", 74}};
+    Fixture f;
+    const NodeId root = add_root(f.doc, "width: 130px; padding: 0 12px");
+    add_node(f.doc, root, "", "", Content::text("\xEF\xBF\xBC"));
+    const NodeId object = add_node(f.doc, root, "span", "display: inline-block; padding: 0 12px; line-height: 20px");
+    add_node(f.doc, object, "", "", Content::text("Frame order"));
+    f.update();
+    ASSERT_NE(f.engine.get(object), nullptr);
+    EXPECT_EQ(f.engine.get(object)->rect.w, 106);
+    for (const Edit& e : edits) {
+        f.doc.node_mut(root)->style.set(e.property, e.value);
+        f.update();
+        EXPECT_EQ(f.engine.get(object)->rect.w, e.width) << e.property << ": " << e.value;
+        expect_as_fresh(f);
     }
 }
 

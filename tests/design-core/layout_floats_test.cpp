@@ -267,3 +267,41 @@ TEST(Floats, ClearanceOfAFractionOfAPixel) {
         EXPECT_FLOAT_EQ(f.rect(media).h, c.height) << c.body;
     }
 }
+
+// A float that reaches below its container goes on beside what follows the container in the same
+// formatting context: a later section's box with its own formatting context keeps out of it and its text
+// flows around it. A container with a formatting context of its own keeps its floats in.
+TEST(Floats, FloatsReachPastTheirContainer) {
+    struct Case {
+        const char* first;
+        const char* later;
+        float x, width;
+    } cases[] = {
+        {"", "overflow: hidden", 0, 200},
+        {"overflow: hidden", "overflow: hidden", 0, 300},
+        {"display: flow-root", "overflow: hidden", 0, 300},
+    };
+    for (const Case& c : cases) {
+        Fixture f;
+        const NodeId root = add_root(f.doc, "width: 300px");
+        const NodeId first = add_node(f.doc, root, "section", c.first);
+        add_node(f.doc, first, "div", "float: right; width: 100px; height: 80px");
+        add_text(f.doc, first, "ab");
+        const NodeId second = add_node(f.doc, root, "section", "");
+        const NodeId box = add_node(f.doc, second, "div", c.later);
+        add_text(f.doc, box, "cd");
+        f.update();
+        EXPECT_FLOAT_EQ(f.rect(box).x, c.x) << c.first << " / " << c.later;
+        EXPECT_FLOAT_EQ(f.rect(box).w, c.width) << c.first << " / " << c.later;
+    }
+    // Text in a later section flows around it.
+    Fixture f;
+    const NodeId root = add_root(f.doc, "width: 300px");
+    const NodeId first = add_node(f.doc, root, "section", "");
+    add_node(f.doc, first, "div", "float: left; width: 100px; height: 80px");
+    const NodeId second = add_node(f.doc, root, "section", "");
+    const NodeId text = add_text(f.doc, second, "ab");
+    f.update();
+    ASSERT_TRUE(f.engine.get(text)->text);
+    EXPECT_FLOAT_EQ(f.engine.get(text)->text->layout->lines[0].x, 100);
+}

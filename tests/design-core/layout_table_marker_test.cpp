@@ -178,6 +178,57 @@ TEST(TableColumns, HugeRepeatCountsLayOutAsAPlainGrid) {
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));  // one track per repeat would take minutes
 }
 
+// A cell of a collapsed table (a grid item declaring `border-collapse: collapse`) lays out with half of
+// each border, its neighbours abutting it, so that each border is centred on the grid line it shares
+// (CSS 2.2 §17.6.2); the painted border keeps its whole width. A box that is no grid item keeps its
+// borders whatever it declares.
+TEST(TableColumns, CollapsedCellsLayOutWithHalfTheirBorders) {
+    struct Case {
+        const char* cell;
+        float width, second_x, height;  // "ab": 20 px, 16 px tall
+        float layout_border, painted_border;
+    } cases[] = {
+        {"border: 1px solid; padding: 0 4px", 30, 30.5f, 18, 1, 1},
+        {"border: 1px solid; padding: 0 4px; border-collapse: collapse", 29, 29.5f, 17, 0.5f, 1},
+        {"border: 2px solid; padding: 0 4px; border-collapse: collapse", 30, 30.5f, 18, 1, 2},
+        {"border-left: 3px solid; border-collapse: collapse", 21.5f, 22, 16, 1.5f, 3},
+    };
+    for (const Case& c : cases) {
+        Document doc;
+        FixedShaper shaper;
+        TableSizes sizes;
+        LayoutEngine engine{"system-ui, sans-serif"};
+        const NodeId root = add_root(doc, "width: 300px");
+        const NodeId table = add_node(doc, root, "table",
+                                      "display: grid; grid-template-columns: repeat(2, auto); width: fit-content; "
+                                      "padding: 0.5px");
+        std::vector<NodeId> cells;
+        for (int k = 0; k < 2; ++k) {
+            const std::string placed = std::string("grid-column: ") + (k ? "2" : "1") + " / span 1; " + c.cell;
+            cells.push_back(add_node(doc, table, "td", placed, Content::text("ab")));
+        }
+        engine.update(doc, shaper, sizes);
+        const LayoutBox& first = *engine.get(cells[0]);
+        const LayoutBox& second = *engine.get(cells[1]);
+        EXPECT_FLOAT_EQ(first.rect.x, 0.5f) << c.cell;
+        EXPECT_FLOAT_EQ(first.rect.w, c.width) << c.cell;
+        EXPECT_FLOAT_EQ(first.rect.h, c.height) << c.cell;
+        EXPECT_FLOAT_EQ(second.rect.x, c.second_x) << c.cell;
+        EXPECT_FLOAT_EQ(first.border[3], c.layout_border) << c.cell;
+        EXPECT_FLOAT_EQ(engine.computed(cells[0])->paint.border_widths[3], c.painted_border) << c.cell;
+    }
+    // Outside a grid the declaration changes nothing.
+    Document doc;
+    FixedShaper shaper;
+    TableSizes sizes;
+    LayoutEngine engine{"system-ui, sans-serif"};
+    const NodeId root = add_root(doc, "width: 300px");
+    const NodeId box = add_node(doc, root, "div", "width: 50px; height: 10px; border: 2px solid; border-collapse: collapse");
+    engine.update(doc, shaper, sizes);
+    EXPECT_FLOAT_EQ(engine.get(box)->border[0], 2);
+    EXPECT_FALSE(engine.computed(box)->paint.centred_border);
+}
+
 TEST(ListMarkers, Texts) {
     struct Case {
         const char* type;

@@ -71,8 +71,8 @@ void Painter::paint_box(NodeId id, const LayoutBox& laid_out, float opacity, Box
     const design_core::Computed* computed = computed_of(id);
     const design_core::Node* node = node_of(id);
     if (computed == nullptr || node == nullptr) return;
-    const LayoutBox box = painted_box(laid_out);
     const design_core::BoxPaint& paint = computed->paint;
+    const LayoutBox box = painted_box(laid_out, &paint);
     Rect border_rect = to_window(box.rect);
     auto [shown_border, radii] = shown(box, box.rect, box.radii);
     (void)shown_border;

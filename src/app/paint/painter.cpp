@@ -343,11 +343,17 @@ std::optional<Rect> Painter::clip_mask(const LayoutBox& box) const {
     return to_window(snapped(*box.clip));
 }
 
-LayoutBox Painter::painted_box(const LayoutBox& box) const {
+LayoutBox Painter::painted_box(const LayoutBox& box, const design_core::BoxPaint* paint) const {
     LayoutBox painted;
     painted.rect = snapped(box.rect);
     painted.padding = box.padding;
     painted.border = box.border;
+    if (paint != nullptr && paint->centred_border) {
+        const auto& half = box.border;  // top, right, bottom, left
+        painted.rect = snapped(Rect{box.rect.x - half[3], box.rect.y - half[0], box.rect.w + half[1] + half[3],
+                                    box.rect.h + half[0] + half[2]});
+        painted.border = paint->border_widths;
+    }
     painted.margin = box.margin;
     painted.radii = box.radii;
     painted.bounds = box.bounds;

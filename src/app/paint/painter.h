@@ -123,8 +123,9 @@ public:
     // image's painting, which clips after the transform.
     std::optional<Rect> clip_mask(const LayoutBox& box) const;
     // The box with its border box snapped, without its text and marker: what its backgrounds, shadows,
-    // border and outline are painted around.
-    LayoutBox painted_box(const LayoutBox& box) const;
+    // border and outline are painted around. Given its paint, a box whose border is centred on its edges
+    // grows by the half of each width the layout gave it, and takes the whole widths.
+    LayoutBox painted_box(const LayoutBox& box, const design_core::BoxPaint* paint = nullptr) const;
 
 private:
     // The node `paint_node` is painting, with its node and computed style: its box painting asks for them

@@ -302,6 +302,13 @@ Computed compute(const StyledNode& node, const ParentContext& parent, const Styl
         paint.border_style = BorderStyle::Solid;
     }
 
+    // A collapsed table's cell: a grid item that declares `border-collapse: collapse` itself.
+    std::array<float, 4> layout_borders = paint.border_widths;
+    if (element && parent.is_flex_or_grid() && extra(own, "border-collapse") == "collapse") {
+        paint.centred_border = true;
+        for (float& w : layout_borders) w /= 2;
+    }
+
     // Overflow.
     const Overflow* ox = d.overflow_x();
     const Overflow* oy = d.overflow_y();
@@ -368,7 +375,7 @@ Computed compute(const StyledNode& node, const ParentContext& parent, const Styl
     // Layout style and calcs.
     ToLayoutStyle convert(ctx);
     convert.fill_box_style(LayoutFacts{d, node.kind, element, display, position, side != FloatSide::None,
-                                       paint.border_widths, parent.display, parent.align_items,
+                                       layout_borders, parent.display, parent.align_items,
                                        parent.flex_direction, parent.justify_items},
                            out.layout);
     if (!convert.calcs.empty()) out.calcs = Shared<LayoutCalcs>::make(std::move(convert.calcs));

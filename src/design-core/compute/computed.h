@@ -90,6 +90,10 @@ struct BoxPaint {
                                              BorderStyle::Solid};
     float opacity = 1;  // in 0..1
     bool clips = false;
+    // A cell of a table whose borders collapse (CSS 2.2 §17.6.2): each border is centred on the grid line
+    // it shares, so the layout gives the box half of each width and the border paints whole, the box
+    // grown by that half on every side.
+    bool centred_border = false;
     bool positioned = false;
     bool out_of_flow = false;
     bool z_index_applies = false;  // a positioned box, or a flex or grid item, with a z-index

@@ -3,8 +3,11 @@
 // copied onto the cells, vertical alignment as flexbox alignment, border spacing as the grid gap.
 
 #include <algorithm>
+#include <array>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +24,8 @@ namespace {
 // HTML Standard §4.9.11: colspan is clamped to 1..1000, rowspan to 0..65534 (0 counts as 1 here).
 constexpr std::uint64_t MAX_COLSPAN = 1000;
 constexpr std::uint64_t MAX_ROWSPAN = 65534;
+
+constexpr std::string_view SIDE_NAMES[] = {"top", "right", "bottom", "left"};
 
 constexpr std::string_view COPIED_FROM_ROWS[] = {
     "background-color",    "background-image",    "border-top-width",    "border-top-style",
@@ -86,11 +91,113 @@ std::string keyword(const Resolved& r, std::string_view property) {
     return it == r.props.end() ? std::string() : ascii_lower(trim_ws(it->second));
 }
 
-// A length above zero, as CSS text.
-std::optional<std::string> positive_length(const Dim* d) {
-    if (!d || !d->is_plain() || d->is(Dim::Kind::Pct) || d->number() <= 0) return std::nullopt;
-    return d->to_css();
+// The width in px of a style's drawn border on one side (top, right, bottom, left): 0 when it has none,
+// NaN when its width is not in px. (A width without a style is drawn solid, the engine's default.)
+float drawn_px(const Style& style, std::size_t side) {
+    static constexpr const Dim* (Style::*WIDTHS[])() const = {&Style::border_top_width, &Style::border_right_width,
+                                                                &Style::border_bottom_width, &Style::border_left_width};
+    static constexpr const BorderStyle* (Style::*STYLES[])() const = {
+        &Style::border_top_style, &Style::border_right_style, &Style::border_bottom_style, &Style::border_left_style};
+    const Dim* width = (style.*WIDTHS[side])();
+    const BorderStyle* drawn = (style.*STYLES[side])();
+    if (!width || (drawn && (*drawn == BorderStyle::None || *drawn == BorderStyle::Hidden))) return 0;
+    if (!width->is(Dim::Kind::Px)) return std::numeric_limits<float>::quiet_NaN();
+    return std::max(width->number(), 0.0f);
 }
+
+// Two cells that share a grid line share one border, the wider of their two (CSS 2.2 §17.6.2.1): the
+// narrower side takes the wider's width, style and colour, so each paints it centred on the line and lays
+// out with its half. Tables of more than MAX_RESOLVED_AREA grid slots keep each cell's own borders.
+constexpr std::uint64_t MAX_RESOLVED_AREA = 1 << 16;
+
+template <typename PlacedCells>
+void resolve_shared_borders(const PlacedCells& placed, std::vector<ParsedNode>& cells, std::size_t rows,
+                            std::uint64_t columns) {
+    if (placed.empty() || rows == 0 || columns == 0 || rows * columns > MAX_RESOLVED_AREA) return;
+    constexpr std::size_t NONE = static_cast<std::size_t>(-1);
+    std::vector<std::size_t> slot(rows * columns, NONE);
+    for (std::size_t k = 0; k < placed.size(); ++k) {
+        const auto& p = placed[k];
+        for (std::size_t r = p.row; r < std::min(p.end_row, rows); ++r)
+            for (std::uint64_t c = p.column; c < std::min(p.end_column, columns); ++c) slot[r * columns + c] = k;
+    }
+    // The winner of each side, from the styles as written, before any side changes.
+    struct Win {
+        std::size_t cell, side, from;
+    };
+    std::vector<Win> wins;
+    for (std::size_t k = 0; k < placed.size(); ++k) {
+        const auto& p = placed[k];
+        for (std::size_t side = 0; side < 4; ++side) {
+            std::vector<std::size_t> neighbours;
+            if (side == 0 && p.row > 0)
+                for (std::uint64_t c = p.column; c < std::min(p.end_column, columns); ++c) neighbours.push_back(slot[(p.row - 1) * columns + c]);
+            if (side == 2 && p.end_row < rows)
+                for (std::uint64_t c = p.column; c < std::min(p.end_column, columns); ++c) neighbours.push_back(slot[p.end_row * columns + c]);
+            if (side == 3 && p.column > 0)
+                for (std::size_t r = p.row; r < std::min(p.end_row, rows); ++r) neighbours.push_back(slot[r * columns + p.column - 1]);
+            if (side == 1 && p.end_column < columns)
+                for (std::size_t r = p.row; r < std::min(p.end_row, rows); ++r) neighbours.push_back(slot[r * columns + p.end_column]);
+            const std::size_t opposite = (side + 2) % 4;
+            float widest = drawn_px(cells[p.cell].style, side);
+            if (std::isnan(widest)) continue;
+            std::size_t from = NONE;
+            for (std::size_t n : neighbours) {
+                if (n == NONE || n == k) continue;
+                const float w = drawn_px(cells[placed[n].cell].style, opposite);
+                if (w > widest) {
+                    widest = w;
+                    from = n;
+                }
+            }
+            if (from != NONE) wins.push_back(Win{k, side, from});
+        }
+    }
+    struct Copy {
+        std::size_t cell;
+        std::string property, value;
+    };
+    std::vector<Copy> copies;
+    for (const Win& w : wins) {
+        const std::size_t opposite = (w.side + 2) % 4;
+        for (std::string_view part : {"-width", "-style", "-color"}) {
+            const std::string from = "border-" + std::string(SIDE_NAMES[opposite]) + std::string(part);
+            if (auto value = cells[placed[w.from].cell].style.get(from))
+                copies.push_back(Copy{placed[w.cell].cell, "border-" + std::string(SIDE_NAMES[w.side]) + std::string(part), *value});
+        }
+    }
+    for (const Copy& c : copies) cells[c.cell].style.set(c.property, c.value);
+}
+
+// The widest of a table's edge borders on one side, as CSS text for half of it: the collapsed border
+// centred on the table's edge puts that half inside the table (CSS 2.2 §17.6.2). Widths in px compare;
+// a side whose widths are in other units takes half of the first of them.
+class EdgeBorder {
+  public:
+    void add(const Style& cell, std::size_t side) {
+        static constexpr const Dim* (Style::*WIDTHS[])() const = {&Style::border_top_width, &Style::border_right_width,
+                                                                    &Style::border_bottom_width, &Style::border_left_width};
+        static constexpr const BorderStyle* (Style::*STYLES[])() const = {
+            &Style::border_top_style, &Style::border_right_style, &Style::border_bottom_style, &Style::border_left_style};
+        const Dim* width = (cell.*WIDTHS[side])();
+        const BorderStyle* drawn = (cell.*STYLES[side])();
+        if (!width || !width->is_plain() || width->is(Dim::Kind::Pct) || width->number() <= 0) return;
+        if (drawn && (*drawn == BorderStyle::None || *drawn == BorderStyle::Hidden)) return;
+        if (width->is(Dim::Kind::Px)) {
+            widest_px_ = std::max(widest_px_, width->number());
+        } else if (!other_) {
+            other_ = width->to_css();
+        }
+    }
+    std::string half() const {
+        if (widest_px_ > 0 || !other_) return Dim::px(widest_px_ / 2).to_css();
+        return "calc(" + *other_ + " / 2)";
+    }
+
+  private:
+    float widest_px_ = 0;
+    std::optional<std::string> other_;
+};
 
 }  // namespace
 
@@ -120,18 +227,32 @@ std::optional<ParsedNode> Converter::table(NodeIndex element, const Resolved& va
     }
     std::stable_sort(rows.begin(), rows.end(), [](const RowEntry& a, const RowEntry& b) { return a.rank < b.rank; });
 
-    // Spacing.
+    // Spacing: `border-spacing` gives the horizontal spacing, then the vertical one (the horizontal
+    // when it gives one value).
     const bool collapse = keyword(values, "border-collapse") == "collapse";
-    std::string spacing = "2px";
+    std::string spacing_x = "2px", spacing_y = "2px";
     if (collapse) {
-        spacing = "0px";
+        spacing_x = spacing_y = "0px";
     } else if (auto it = values.props.find("border-spacing"); it != values.props.end()) {
         auto tokens = split_ws(it->second);
-        if (!tokens.empty()) spacing = std::string(tokens.front());
+        if (!tokens.empty()) spacing_x = spacing_y = std::string(tokens.front());
+        if (tokens.size() > 1) spacing_y = std::string(tokens[1]);
     }
     // css-values-4 §10.9: inside calc() a bare 0 is a number, which no length adds to.
     const auto as_length = [](std::string text) { return text == "0" ? std::string("0px") : text; };
-    spacing = as_length(std::move(spacing));
+    spacing_x = as_length(std::move(spacing_x));
+    spacing_y = as_length(std::move(spacing_y));
+    const bool spaced = !collapse && (spacing_x != "0px" || spacing_y != "0px");
+    // The half borders of a collapsed table's edges, top, right, bottom, left.
+    std::array<EdgeBorder, 4> edges;
+    struct Placed {
+        std::size_t cell;
+        std::array<bool, 4> on_edge;  // which of its sides lie on the table's edges
+        std::uint64_t end_column;
+        std::size_t row, end_row;
+        std::uint64_t column;
+    };
+    std::vector<Placed> collapsed_cells;
 
     // The cells, row by row.
     std::vector<ParsedNode> cells;
@@ -178,10 +299,11 @@ std::optional<ParsedNode> Converter::table(NodeIndex element, const Resolved& va
                                              : align == "bottom" || align == "text-bottom"                 ? "flex-end"
                                                                                                            : "center");
                 if (collapse) {
-                    if (auto width = positive_length(style.border_left_width()); width && column != 0)
-                        style.set("margin-left", "-" + *width);
-                    if (auto width = positive_length(style.border_top_width()); width && r != 0)
-                        style.set("margin-top", "-" + *width);
+                    // Each border centred on its grid line: the cell lays out with half of each width.
+                    style.set("border-collapse", "collapse");
+                    collapsed_cells.push_back(
+                        Placed{cells.size(), {r == 0, false, r + rowspan == rows.size(), column == 0}, cursor, r,
+                               r + rowspan, column});
                 }
             }
             for (ParsedNode& n : converted) cells.push_back(std::move(n));
@@ -191,14 +313,45 @@ std::optional<ParsedNode> Converter::table(NodeIndex element, const Resolved& va
     // The grid.
     out.style.set("display", "grid");
     out.style.set("grid-template-columns", "repeat(" + std::to_string(std::max<std::uint64_t>(columns, 1)) + ", auto)");
-    out.style.set("gap", spacing);
-    if (!collapse && spacing != "0px") {
+    out.style.set("gap", spacing_y == spacing_x ? spacing_x : spacing_y + " " + spacing_x);
+    if (spaced) {
         for (std::string_view side : {"top", "right", "bottom", "left"}) {
             const std::string property = "padding-" + std::string(side);
             auto it = values.props.find(property);
             const std::string padding = it == values.props.end() ? "0px" : as_length(it->second);
+            const std::string& spacing = side == "top" || side == "bottom" ? spacing_y : spacing_x;
             out.style.set(property, "calc(" + padding + " + " + spacing + ")");
         }
+    }
+    if (collapse) {
+        // A collapsed table has no padding (CSS 2.2 §17.6.2); half of each edge's widest border lies inside it.
+        // The table's own border joins the cells' along its edges, the wider winning (CSS 2.2 §17.6.2.1):
+        // the cells there paint it, and the table none.
+        if (!collapsed_cells.empty()) {
+            for (std::size_t side = 0; side < 4; ++side) {
+                const std::string prefix = "border-" + std::string(SIDE_NAMES[side]);
+                const float table_width = drawn_px(out.style, side);
+                if (!(table_width > 0)) continue;
+                for (const Placed& placed : collapsed_cells) {
+                    const bool edge = side == 1 ? placed.end_column == columns : placed.on_edge[side];
+                    Style& cell = cells[placed.cell].style;
+                    if (!edge || !(drawn_px(cell, side) < table_width)) continue;
+                    for (std::string_view part : {"-width", "-style", "-color"}) {
+                        const std::string property = prefix + std::string(part);
+                        if (auto value = out.style.get(property)) cell.set(property, *value);
+                    }
+                }
+                out.style.set(prefix + "-width", "0px");
+            }
+        }
+        resolve_shared_borders(collapsed_cells, cells, rows.size(), columns);
+        for (const Placed& placed : collapsed_cells) {
+            for (std::size_t side = 0; side < 4; ++side) {
+                const bool edge = side == 1 ? placed.end_column == columns : placed.on_edge[side];
+                if (edge) edges[side].add(cells[placed.cell].style, side);
+            }
+        }
+        for (std::size_t k = 0; k < 4; ++k) out.style.set("padding-" + std::string(SIDE_NAMES[k]), edges[k].half());
     }
     if (values.props.find("width") == values.props.end()) out.style.set("width", "fit-content");
 
@@ -211,12 +364,37 @@ std::optional<ParsedNode> Converter::table(NodeIndex element, const Resolved& va
         captions[k].style.set("grid-row", std::to_string(k + 1));
         // The border spacing lies between the cells and around them, not around or between captions: a
         // caption reaches the table's sides and the caption or table edge above it, the spacing below the last.
-        if (!collapse && spacing != "0px") {
+        // In a collapsed table the half borders of the table's edges lie below it instead.
+        if (collapse) {
+            for (std::size_t side : {std::size_t{0}, std::size_t{1}, std::size_t{3}}) {
+                if ((side == 0 && k != 0) || edges[side].half() == "0px") continue;
+                const std::string property = "margin-" + std::string(SIDE_NAMES[side]);
+                const std::string own = as_length(captions[k].style.get(property).value_or("0px"));
+                captions[k].style.set(property, "calc(" + own + " - " + edges[side].half() + ")");
+            }
+            if (k + 1 == captions.size() && edges[0].half() != "0px") {
+                const std::string own = as_length(captions[k].style.get("margin-bottom").value_or("0px"));
+                captions[k].style.set("margin-bottom", "calc(" + own + " + " + edges[0].half() + ")");
+            }
+        }
+        if (spaced) {
             for (std::string_view side : {"left", "right", "top"}) {
                 const std::string property = "margin-" + std::string(side);
                 const std::string own = as_length(captions[k].style.get(property).value_or("0px"));
-                captions[k].style.set(property, "calc(" + own + " - " + spacing + ")");
+                captions[k].style.set(property, "calc(" + own + " - " + (side == "top" ? spacing_y : spacing_x) + ")");
             }
+        }
+        // A caption stands outside the table's own border (a collapsed table has none left: its cells have it).
+        for (std::size_t side : {std::size_t{0}, std::size_t{1}, std::size_t{3}}) {
+            const float width = drawn_px(out.style, side);
+            if ((side == 0 && k != 0) || !(width > 0)) continue;
+            const std::string property = "margin-" + std::string(SIDE_NAMES[side]);
+            const std::string own = as_length(captions[k].style.get(property).value_or("0px"));
+            captions[k].style.set(property, "calc(" + own + " - " + Dim::px(width).to_css() + ")");
+        }
+        if (const float top = drawn_px(out.style, 0); k + 1 == captions.size() && top > 0) {
+            const std::string own = as_length(captions[k].style.get("margin-bottom").value_or("0px"));
+            captions[k].style.set("margin-bottom", "calc(" + own + " + " + Dim::px(top).to_css() + ")");
         }
         children.push_back(std::move(captions[k]));
     }

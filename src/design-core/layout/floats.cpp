@@ -180,6 +180,39 @@ FloatFix LayoutEngine::float_pass(const Document& doc, const std::unordered_set<
     for (NodeId id : containers) keyed.emplace_back(document_position(doc, id), id);
     std::sort(keyed.begin(), keyed.end());
     for (std::size_t i = 0; i < keyed.size(); ++i) containers[i] = keyed[i].second;
+    // css2 §9.5: floats belong to the formatting context, not to their container. Those that reach below a
+    // container without a formatting context of its own go on beside what follows it there: its later
+    // siblings flow around them (or keep out of them), and so on up to the formatting context's root. A
+    // sibling that clears ends the walk. FIXME: no clearance is found against these floats, for such a
+    // sibling or for a clearing box inside the later siblings.
+    auto overhang = [&](NodeId container, const std::vector<PlacedFloat>& floats) {
+        const LayoutBox* box = get(container);
+        const Entry* e = entry(container);
+        if (!box || !e || e->computed->formatting_root) return;
+        std::vector<PlacedFloat> below;
+        for (const PlacedFloat& f : floats)
+            if (bottom_of(f) > box->rect.y + box->rect.h + 0.01f) below.push_back(f);
+        if (below.empty()) return;
+        NodeId at = container;
+        for (std::size_t depth = 0; depth < MAX_NESTING; ++depth) {
+            const Node* node = doc.get(at);
+            if (!node || !node->parent) return;
+            const std::span<const NodeId> siblings = doc.children(*node->parent);
+            auto it = std::find(siblings.begin(), siblings.end(), at);
+            if (it == siblings.end()) return;
+            for (++it; it != siblings.end(); ++it) {
+                const Entry* se = entry(*it);
+                if (!se) continue;
+                const Computed& sc = *se->computed;
+                if (sc.float_side != FloatSide::None || sc.out_of_flow || inline_owners_.contains(*it)) continue;
+                if (sc.clear_left || sc.clear_right) return;
+                flow_around(doc, *it, below, fix, 0);
+            }
+            const Entry* pe = entry(*node->parent);
+            if (!pe || pe->computed->formatting_root) return;
+            at = *node->parent;
+        }
+    };
     for (NodeId container : containers) {
         const std::vector<PlacedFloat>& floats = container_floats_.at(container);
         const LayoutBox* box = get(container);
@@ -241,6 +274,7 @@ FloatFix LayoutEngine::float_pass(const Document& doc, const std::unordered_set<
             if (lowest > top + 1.0f / 128) fix.clearances[child] = lowest - top;
             else if (lowest != kLowest) fix.clearances[child] = 0.0f;
         }
+        overhang(container, floats);
     }
     return fix;
 }

@@ -254,6 +254,11 @@ class Mirror {
             was.is_table != now.is_table)
             return true;
         if (s_.inline_owners.contains(node.id) || s_.stand_ins.of_node.contains(node.id)) return true;
+        // The inline objects among its children are bounded by its padding when its texts take them.
+        if ((!(was.layout.padding == now.layout.padding) || was.layout.display != now.layout.display) &&
+            std::any_of(doc_.children(node.id).begin(), doc_.children(node.id).end(),
+                        [&](NodeId child) { return s_.inline_owners.contains(child); }))
+            return true;
         if (const std::string* text = node.content.text_value()) {
             if (count_placeholders(*text) > 0) return true;
             Leaf* leaf = leaf_of(s_.tree, entry.platform_node);
@@ -377,6 +382,21 @@ class Mirror {
         const TextStyle& style = *text_leaf->style;
         const FontMetrics metrics = n ? shaper_.metrics(style) : FontMetrics{};
 
+        // The objects hang in the text's parent, which lays them out against its padding box from its start
+        // (a block's static position for them): the width they shrink to fit in is its content box's,
+        // where the text's lines are, so its padding is taken off by their right inset.
+        box_layout::LengthPercentageAuto line_end = box_layout::LengthPercentageAuto::auto_();
+        if (text_node->parent) {
+            if (auto parent = s_.entries.find(*text_node->parent); parent != s_.entries.end()) {
+                const box_layout::BoxStyle& layout = parent->second.computed->layout;
+                const box_layout::LengthPercentage& left = layout.padding.left;
+                const box_layout::LengthPercentage& right = layout.padding.right;
+                const bool block = layout.display == box_layout::Display::Block;
+                if (right.kind == box_layout::LengthPercentage::Kind::Length &&
+                    (!block || left.kind == box_layout::LengthPercentage::Kind::Length))
+                    line_end = box_layout::LengthPercentageAuto::length(right.value + (block ? left.value : 0.0f));
+            }
+        }
         std::vector<InlineObject> objects;
         std::size_t last = at;
         for (std::size_t j = at + 1; j < children.size() && objects.size() < n; ++j) {
@@ -387,7 +407,7 @@ class Mirror {
             if (!is_inline_level(computed.display) || absolutely_positioned(computed)) break;
             const std::size_t index = objects.size();
             s_.inline_owners[sibling->id] = {text_node->id, index};
-            force_out_of_flow(entry->second);
+            force_out_of_flow(entry->second, line_end);
             const std::optional<std::string> declared = sibling->style.extra_value("vertical-align");
             const auto [align, value] = object_alignment(declared, style, metrics, s_.env);
             objects.push_back({object_segments[index], entry->second.platform_node, align, value});
@@ -421,10 +441,12 @@ class Mirror {
     }
 
     // An inline object's platform style: its own, taken out of flow for the text to place it.
-    void force_out_of_flow(const Entry& entry) {
+    void force_out_of_flow(const Entry& entry, box_layout::LengthPercentageAuto line_end) {
         box_layout::BoxStyle style = entry.computed->layout;
         style.position = box_layout::Position::Absolute;
         style.inset = {};
+        // The text places it; the right inset only bounds the width it shrinks to fit in.
+        style.inset.right = line_end;
         if (!(style == s_.tree.style(entry.platform_node))) s_.tree.set_style(entry.platform_node, std::move(style));
     }
 

@@ -10,7 +10,8 @@ With --sites N it also lays out N pages written as real sites write them (site_p
 --site-seed), within the pages' tolerance; pages using what the layout leaves out are counted apart and
 not failed, and the figures say how many pages and boxes agree. --separate-borders keeps their tables'
 borders separate.
-Usage: probe_boxes_oracle.py OLVIK [--pages N] [--seed S] [--keep DIR] [--fixtures DIR] [--scale S]
+--no-fixtures leaves the pages under boxes/ out.
+Usage: probe_boxes_oracle.py OLVIK [--pages N] [--seed S] [--keep DIR] [--fixtures DIR | --no-fixtures] [--scale S]
 [--fixture-tolerance PX] [--sites N] [--site-seed S] [--separate-borders]."""
 
 import argparse
@@ -112,6 +113,7 @@ def main():
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--keep")
     parser.add_argument("--fixtures", default=os.path.join(HERE, "boxes"))
+    parser.add_argument("--no-fixtures", action="store_true")
     parser.add_argument("--scale", default="1")
     parser.add_argument("--fixture-tolerance", type=float, default=FIXTURE_TOLERANCE)
     parser.add_argument("--sites", type=int, default=0)
@@ -140,7 +142,7 @@ def main():
         sites = range(generated, len(files))
         site_boxes = [0, 0]
         site_pages = [0, 0]
-        if os.path.isdir(args.fixtures):
+        if not args.no_fixtures and os.path.isdir(args.fixtures):
             files += sorted(os.path.join(args.fixtures, name) for name in os.listdir(args.fixtures)
                             if name.endswith(".html"))
         listing = os.path.join(folder, "pages.json")

@@ -6,7 +6,12 @@ colspans and collapsed borders, inline-block shops, badges, media objects and fo
 out (`ch` lengths, `overflow-wrap: anywhere`, named grid areas), so that such pages are counted apart.
 With `collapsed` false its tables keep their borders separate.
 Every element that lays out as a box carries data-probe; inline spans inside text do not.
+Idioms added later (a table's own border, heavier head borders, two border spacings) are drawn from a
+second generator seeded once the page is made, after the sheet it appends to, so that a seed's pages
+keep what they had.
 """
+
+import random
 
 WORDS = ("design layer frame canvas grid flex block text page agent token colour shadow export product "
          "order team plan review billing storage report update weekly growth members").split()
@@ -21,6 +26,7 @@ class Site:
         self.count = 0
         self.outside = False
         self.rules = []
+        self.tables = False
 
     def p(self):
         self.count += 1
@@ -155,6 +161,7 @@ class Site:
         return f'<div {self.p()}>{items}</div>'
 
     def table(self):
+        self.tables = True
         collapse = self.r.random() < 0.7 and self.collapsed
         border = self.r.choice([1, 1, 2])
         self.rule(f".data {{ {'border-collapse: collapse; ' if collapse else ''}width: {self.r.choice(['100%', 'auto', '80%'])}; "
@@ -232,6 +239,16 @@ class Site:
         return (f'<div {self.p()} style="display: grid; grid-template-areas: \'a b\'"><div {self.p()} style="grid-area: b">'
                 f'{self.words(1, 3)}</div><div {self.p()} style="grid-area: a">{self.words(1, 3)}</div></div>')
 
+    def later_idioms(self, x):
+        """Rules appended to the sheet for the parts the page has, from their own generator `x`."""
+        if self.tables:
+            if x.random() < 0.4:
+                self.rule(f".data {{ border: {x.choice([1, 2, 3])}px solid #94a3b8 }}")
+            if x.random() < 0.4:
+                self.rule(f".data thead th {{ border-bottom: {x.choice([2, 3])}px solid #64748b }}")
+            if x.random() < 0.4:
+                self.rule(f".data {{ border-spacing: {x.choice([0, 3, 4])}px {x.choice([2, 6, 8])}px }}")
+
     def html(self):
         parts = [self.nav()] if self.r.random() < 0.7 else []
         makers = [self.cards, self.article, self.media, self.table, self.shop, self.form]
@@ -245,6 +262,7 @@ class Site:
         font = self.r.choice(FONTS)
         size = self.r.choice([14, 15, 16])
         self.rule(f".section {{ margin: 0 0 {self.px(16, 24, 32)}; padding: 0 {self.px(0, 12, 16)} }}")
+        self.later_idioms(random.Random(self.r.getrandbits(32)))
         sheet = "\n".join(self.rules)
         return ('<!doctype html><html><head><meta charset="utf-8"><style>\n'
                 f"body {{ margin: 0; font-family: {font}; font-size: {size}px; color: #0f172a }}\n{sheet}\n"
