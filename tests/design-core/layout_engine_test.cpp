@@ -862,20 +862,22 @@ TEST(LayoutEngine, AnEditPlacesOnlyWhatItChanged) {
              doc.node_mut(root)->style.set("font-size", "20px");
          },
          61, 61, 0},
-        // A change of structure walks its root: the new or moved nodes are recomputed, every box placed.
+        // A change of a child list mirrors only what the list gained: the parents whose lists changed and the
+        // new or moved nodes are recomputed, the root and those cards placed, the later cards moved.
         {"a text inserted in the fourth card",
          [&](Document& doc, NodeId, const std::vector<NodeId>& cards) {
              design_core::testing::add_text(doc, cards[3], "inserted");
          },
-         2, 62, 0},
+         2, 1 + 7, 6 * 6},
         {"a text deleted from the fourth card",
          [&](Document& doc, NodeId, const std::vector<NodeId>& cards) { doc.remove(first_text(doc, cards[3])); },
-         1, 60, 0},
+         1, 1 + 5, 6 * 6},
+        // Both cards are placed: the fourth one text shorter, the fifth one longer; the later cards stay.
         {"a text moved to the front of the fifth card",
          [&](Document& doc, NodeId, const std::vector<NodeId>& cards) {
              doc.move_node(first_text(doc, cards[3]), cards[4], 0, {});
          },
-         3, 61, 0},
+         3, 1 + 5 + 7, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -338,7 +338,9 @@ void LayoutEngine::move_at(const Document& doc, NodeId id, std::optional<Rect> c
             placed_.insert(id);
     }
 
-    // The record.
+    // The record. The painted bounds start from the box, as a placed box's do: a box no bounds walk reaches
+    // (under a hidden node) keeps them so.
+    box.bounds = box.rect;
     box.clip = clip;
     box.round_clip = round_clip;
     narrow_clips(box, c, clip, round_clip);
