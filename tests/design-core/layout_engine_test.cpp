@@ -918,6 +918,41 @@ TEST(LayoutEngine, AnEditPlacesOnlyWhatItChanged) {
     }
 }
 
+// A layer dragged inside an artboard: each move writes the left and top of a box that hangs under its
+// containing block beyond its parent, and only that box is recomputed, laid out and placed with its own
+// subtree (the artboard's other cards stay); every box is where a new engine places it.
+TEST(LayoutEngine, DraggingAnAbsoluteLayerPlacesOnlyItsSubtree) {
+    Fixture f;
+    const NodeId root = add_root(f.doc, "width: 600px; position: relative");
+    for (int i = 0; i < 20; ++i) add_text(f.doc, add_node(f.doc, root, "div", "padding: 4px"), "card");
+    const NodeId wrapper = add_node(f.doc, root, "div", "padding: 4px");
+    const NodeId layer = add_node(f.doc, wrapper, "div", "position: absolute; left: 10px; top: 10px; width: 80px");
+    for (int t = 0; t < 3; ++t) add_text(f.doc, layer, "label " + std::to_string(t));
+    f.update();
+    for (const auto& [left, top] : std::vector<std::pair<int, int>>{{30, 12}, {31, 40}, {200, 300}, {-5, 0}}) {
+        SCOPED_TRACE(std::to_string(left) + ", " + std::to_string(top));
+        Node* node = f.doc.node_mut(layer);
+        node->style.set("left", std::to_string(left) + "px");
+        node->style.set("top", std::to_string(top) + "px");
+        f.update();
+        const UpdateStats& stats = f.engine.last_update();
+        EXPECT_EQ(stats.recomputed, std::vector<NodeId>{layer});
+        EXPECT_LE(stats.boxes_placed + stats.boxes_moved, 1u + 1 + 3);  // the root, the layer, its texts
+        LayoutEngine fresh("system-ui, sans-serif");
+        fresh.update(f.doc, f.shaper, f.sizes);
+        ASSERT_EQ(f.engine.entries().size(), fresh.entries().size());
+        for (const auto& [id, e] : fresh.entries()) {
+            const LayoutBox* mine = f.engine.get(id);
+            const LayoutBox* theirs = fresh.get(id);
+            ASSERT_TRUE(mine && theirs) << id.to_string();
+            EXPECT_EQ(mine->rect, theirs->rect) << id.to_string();
+            EXPECT_EQ(mine->bounds, theirs->bounds) << id.to_string();
+            EXPECT_EQ(mine->clip, theirs->clip) << id.to_string();
+        }
+        EXPECT_EQ(f.engine.get(layer)->rect.x, float(left));
+    }
+}
+
 // An item's number follows its earlier siblings: a `value` given to the first item of a list numbers the
 // items after it again, although their boxes did not move.
 TEST(LayoutEngine, AnItemsNewValueNumbersTheItemsAfterIt) {

@@ -231,6 +231,10 @@ class Mirror {
                 const Shared<Computed> before = found->second.computed;
                 apply(*node, found, *key, computed, natural, found->second.root);
                 result_.replaced_styles.push_back(before);
+                // A box that hangs under its containing block keeps its stand-in in its parent's flow, which
+                // takes the box's new style as the whole walk gives it (an inset moved by a drag).
+                if (const auto pair = s_.stand_ins.of_node.find(at); pair != s_.stand_ins.of_node.end())
+                    s_.stand_ins.ensure(s_.tree, at, found->second.platform_node, computed->layout);
                 const std::vector<NodeId>* children = node->content.child_ids();
                 if (!children) continue;
                 Shared<ParentKey> children_key = Shared<ParentKey>::make(ParentKey::of(*computed));
@@ -317,7 +321,7 @@ class Mirror {
             was.order != now.order || was.float_side != FloatSide::None || now.float_side != FloatSide::None ||
             was.is_table != now.is_table)
             return true;
-        if (s_.inline_owners.contains(node.id) || s_.stand_ins.of_node.contains(node.id)) return true;
+        if (s_.inline_owners.contains(node.id)) return true;
         if (const std::string* text = node.content.text_value()) {
             if (count_placeholders(*text) > 0) return true;
             Leaf* leaf = leaf_of(s_.tree, entry.platform_node);
