@@ -204,6 +204,31 @@ TEST(DocumentRevisions, ComponentNodesInDocumentOrder) {
     EXPECT_EQ(f.doc.component_nodes(), std::vector<NodeId>{f.text});
 }
 
+// Edits of child lists settle from what they touched: the list follows a component moved with its
+// ancestor, detached with it, erased, or made inside a new subtree.
+TEST(DocumentRevisions, ComponentNodesFollowEditsOfChildLists) {
+    Fixture f;
+    const NodeId holder = add_frame(f.doc, f.a);
+    const NodeId inner = add_frame(f.doc, holder);
+    f.doc.node_mut(inner)->attributes = {{"data-component", "Card"}};
+    f.doc.node_mut(f.text)->attributes = {{"data-instance", "n1"}};
+    EXPECT_EQ(f.doc.component_nodes(), (std::vector<NodeId>{f.text, inner}));
+    f.doc.move_node(holder, f.a, 0, {});  // the holder before the text
+    EXPECT_EQ(f.doc.component_nodes(), (std::vector<NodeId>{inner, f.text}));
+    f.doc.move_node(holder, f.b, std::nullopt, {});  // to the second root, after the first root's text
+    EXPECT_EQ(f.doc.component_nodes(), (std::vector<NodeId>{f.text, inner}));
+    f.doc.detach(holder);
+    EXPECT_EQ(f.doc.component_nodes(), std::vector<NodeId>{f.text});
+    f.doc.attach(holder, f.a, 0, {});
+    EXPECT_EQ(f.doc.component_nodes(), (std::vector<NodeId>{inner, f.text}));
+    f.doc.remove(f.text);
+    EXPECT_EQ(f.doc.component_nodes(), std::vector<NodeId>{inner});
+    const NodeId made = f.doc.create("div", Style{}, Content::children());
+    f.doc.node_mut(made)->attributes = {{"data-instance", "n2"}};
+    f.doc.attach(made, f.b, std::nullopt, {});
+    EXPECT_EQ(f.doc.component_nodes(), (std::vector<NodeId>{inner, made}));
+}
+
 TEST(DocumentRevisions, PageSwitchDescribesOnlyTheNewPage) {
     Fixture f;
     f.doc.add_page("Two", std::nullopt);
