@@ -134,10 +134,10 @@ class LayoutEngine {
 
   private:
     // The update after edits of nodes and of child lists inside the roots (`changed`, from the document's
-    // change record) and moves of canvas roots (`moved`): the changed nodes and what inherits from them recomputed, their
-    // roots laid out, only the subtrees whose layout or style changed placed again, and roots that only
-    // moved placed again where they stand. False when the changes need the whole walk, which then
-    // finishes the update.
+    // change record) and moves of canvas roots (`moved`): the changed nodes and what inherits from them
+    // recomputed, their roots laid out, only the subtrees whose layout or style changed placed again, and
+    // roots that only moved placed again where they stand. False when the changes need the whole walk,
+    // which then finishes the update.
     // `relisted`: the nodes whose child lists changed; the nodes those lists gained are mirrored, the
     // subtrees they lost dropped, and placement starts from the parents.
     bool update_changed(const Document& doc, TextShaper& shaper, ReplacedSizes& replaced, std::vector<NodeId> changed,
