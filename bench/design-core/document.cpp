@@ -1,5 +1,6 @@
 // The document at 100,000 nodes: a checkpoint, a single-property edit with settling of the change
-// record, an undo, and the memory that 200 undo steps of single-node edits hold.
+// record (and at 50,000 nodes an edit of structure with its settling), an undo, and the memory that 200
+// undo steps of single-node edits hold.
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -8,6 +9,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -101,6 +103,38 @@ void BM_EditWithSettling(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_EditWithSettling)->Arg(100'000)->UseManualTime();
+
+// An edit of structure inside an artboard (a paragraph added to a section, removed, or moved to the next
+// section), each settled by the revision read after it: the settle looks at what the edit touched, not
+// at every node.
+void BM_StructuralEditWithSettling(benchmark::State& state) {
+    Fixture f(static_cast<std::size_t>(state.range(0)));
+    const NodeId text = f.texts[f.texts.size() / 2];
+    const NodeId home = *f.doc.get(text)->parent;
+    const NodeId next = *f.doc.get(f.texts[f.texts.size() / 2 + 30])->parent;
+    std::optional<NodeId> added;
+    std::size_t i = 0;
+    for (auto _ : state) {
+        switch (i++ % 4) {
+            case 0:
+                added = f.doc.create("p", Style{}, Content::text("Added"));
+                f.doc.attach(*added, home, std::nullopt, {});
+                break;
+            case 1:
+                f.doc.remove(*added);
+                break;
+            case 2:
+                f.doc.move_node(text, next, 0, {});
+                break;
+            default:
+                f.doc.move_node(text, home, 0, {});
+                break;
+        }
+        benchmark::DoNotOptimize(f.doc.layout_revision());
+    }
+    state.counters["nodes"] = static_cast<double>(f.doc.nodes().size());
+}
+BENCHMARK(BM_StructuralEditWithSettling)->Arg(50'000)->Unit(benchmark::kMicrosecond);
 
 // Repeated edits with no checkpoint between them: the shard and node are already unique.
 void BM_EditWithoutCheckpoint(benchmark::State& state) {

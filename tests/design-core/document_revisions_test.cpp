@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
+#include <string_view>
 
 #include "design-core/document/document.h"
 #include "document_fixtures.h"
@@ -17,6 +19,7 @@ using testing::add_text;
 struct Fixture {
     Document doc;
     NodeId a, b, frame, text, image, shader;
+    NodeId made;  // a node an edit adds
 
     Fixture() {
         a = add_frame(doc, std::nullopt, {0, 0});
@@ -201,6 +204,31 @@ TEST(DocumentRevisions, ComponentNodesInDocumentOrder) {
     EXPECT_EQ(f.doc.component_nodes(), std::vector<NodeId>{f.text});
 }
 
+// Edits of child lists settle from what they touched: the list follows a component moved with its
+// ancestor, detached with it, erased, or made inside a new subtree.
+TEST(DocumentRevisions, ComponentNodesFollowEditsOfChildLists) {
+    Fixture f;
+    const NodeId holder = add_frame(f.doc, f.a);
+    const NodeId inner = add_frame(f.doc, holder);
+    f.doc.node_mut(inner)->attributes = {{"data-component", "Card"}};
+    f.doc.node_mut(f.text)->attributes = {{"data-instance", "n1"}};
+    EXPECT_EQ(f.doc.component_nodes(), (std::vector<NodeId>{f.text, inner}));
+    f.doc.move_node(holder, f.a, 0, {});  // the holder before the text
+    EXPECT_EQ(f.doc.component_nodes(), (std::vector<NodeId>{inner, f.text}));
+    f.doc.move_node(holder, f.b, std::nullopt, {});  // to the second root, after the first root's text
+    EXPECT_EQ(f.doc.component_nodes(), (std::vector<NodeId>{f.text, inner}));
+    f.doc.detach(holder);
+    EXPECT_EQ(f.doc.component_nodes(), std::vector<NodeId>{f.text});
+    f.doc.attach(holder, f.a, 0, {});
+    EXPECT_EQ(f.doc.component_nodes(), (std::vector<NodeId>{inner, f.text}));
+    f.doc.remove(f.text);
+    EXPECT_EQ(f.doc.component_nodes(), std::vector<NodeId>{inner});
+    const NodeId made = f.doc.create("div", Style{}, Content::children());
+    f.doc.node_mut(made)->attributes = {{"data-instance", "n2"}};
+    f.doc.attach(made, f.b, std::nullopt, {});
+    EXPECT_EQ(f.doc.component_nodes(), (std::vector<NodeId>{inner, made}));
+}
+
 TEST(DocumentRevisions, PageSwitchDescribesOnlyTheNewPage) {
     Fixture f;
     f.doc.add_page("Two", std::nullopt);
@@ -246,15 +274,17 @@ TEST(DocumentRevisions, NodeCreatedAndDeletedBetweenReadsLeavesNoEntry) {
 namespace design_core {
 namespace {
 
-// The record of the nodes whose layout inputs changed: what each edit leaves in it after a settled read,
-// or that it no longer reaches back (a change that may have touched any node).
+// The record of the nodes whose layout inputs changed and of the changed child lists: what each edit
+// leaves in them after a settled read (the nodes of one read in any order), or that they no longer reach
+// back (a change that may have touched any node).
 TEST(DocumentRevisions, LayoutChangesSinceARevision) {
+    using Ids = std::vector<NodeId Fixture::*>;
     struct Case {
         const char* what;
         std::function<void(Fixture&)> edit;
-        std::optional<std::vector<NodeId Fixture::*>> expected;
+        std::optional<Ids> expected;
+        Ids lists = {};
     };
-    using Ids = std::vector<NodeId Fixture::*>;
     const Case cases[] = {
         {"nothing", [](Fixture&) {}, Ids{}},
         {"rename a layer", [](Fixture& f) { f.doc.node_mut(f.frame)->name = "Card"; }, Ids{}},
@@ -267,11 +297,19 @@ TEST(DocumentRevisions, LayoutChangesSinceARevision) {
          },
          Ids{&Fixture::text, &Fixture::frame}},
         {"hide a layer", [](Fixture& f) { f.doc.node_mut(f.image)->hidden = true; }, Ids{&Fixture::image}},
-        {"add a node", [](Fixture& f) { add_frame(f.doc, f.b); }, std::nullopt},
-        {"remove a node", [](Fixture& f) { f.doc.remove(f.text); }, std::nullopt},
+        {"add a node", [](Fixture& f) { f.made = add_frame(f.doc, f.b); }, Ids{&Fixture::b, &Fixture::made},
+         Ids{&Fixture::b}},
+        {"remove a node", [](Fixture& f) { f.doc.remove(f.text); }, Ids{&Fixture::a}, Ids{&Fixture::a}},
+        {"move a node to another root", [](Fixture& f) { f.doc.move_node(f.frame, f.b, std::nullopt, {}); },
+         Ids{&Fixture::a, &Fixture::b, &Fixture::frame}, Ids{&Fixture::a, &Fixture::b}},
+        {"move a node within its parent", [](Fixture& f) { f.doc.move_node(f.shader, f.a, 0, {}); },
+         Ids{&Fixture::a}, Ids{&Fixture::a}},
         {"move a canvas root: no node changed", [](Fixture& f) { f.doc.set_root_position(f.b, {10, 10}); }, Ids{}},
         {"a child list written in place",
-         [](Fixture& f) { f.doc.node_mut(f.a)->content.child_ids()->pop_back(); }, std::nullopt},
+         [](Fixture& f) { f.doc.node_mut(f.a)->content.child_ids()->pop_back(); }, Ids{&Fixture::a},
+         Ids{&Fixture::a}},
+        {"add a canvas root", [](Fixture& f) { add_frame(f.doc, std::nullopt, {0, 900}); }, std::nullopt},
+        {"remove a canvas root", [](Fixture& f) { f.doc.remove(f.b); }, std::nullopt},
         {"switch pages", [](Fixture& f) { f.doc.set_current_page(f.doc.add_page("Other", std::nullopt)); }, std::nullopt},
         {"undo", [](Fixture& f) {
              f.doc.checkpoint();
@@ -279,22 +317,36 @@ TEST(DocumentRevisions, LayoutChangesSinceARevision) {
              f.doc.undo();
          }, std::nullopt},
     };
+    auto ids = [](const Fixture& f, const Ids& members) {
+        std::vector<NodeId> out;
+        for (NodeId Fixture::*id : members) out.push_back(f.*id);
+        return out;
+    };
+    auto sorted = [](std::vector<NodeId> v) {
+        std::sort(v.begin(), v.end());
+        return v;
+    };
     for (const Case& c : cases) {
         Fixture f;
         const std::uint64_t since = f.doc.layout_revision();
         c.edit(f);
         const std::optional<std::vector<NodeId>> changed = f.doc.layout_changes_since(since);
+        const std::optional<std::vector<NodeId>> lists = f.doc.child_list_changes_since(since);
         ASSERT_EQ(changed.has_value(), c.expected.has_value()) << c.what;
+        ASSERT_EQ(lists.has_value(), c.expected.has_value()) << c.what;
         if (!changed) continue;
-        std::vector<NodeId> expected;
-        for (NodeId Fixture::*id : *c.expected) expected.push_back(f.*id);
-        EXPECT_EQ(*changed, expected) << c.what;
+        if (c.expected->size() > 1 && std::string_view(c.what) != "a text, then a style")
+            EXPECT_EQ(sorted(*changed), sorted(ids(f, *c.expected))) << c.what;
+        else
+            EXPECT_EQ(*changed, ids(f, *c.expected)) << c.what;
+        EXPECT_EQ(sorted(*lists), sorted(ids(f, c.lists))) << c.what;
         // Read again from the revision now reached, nothing is new.
         EXPECT_EQ(f.doc.layout_changes_since(f.doc.layout_revision()), std::vector<NodeId>{}) << c.what;
+        EXPECT_EQ(f.doc.child_list_changes_since(f.doc.layout_revision()), std::vector<NodeId>{}) << c.what;
     }
 }
 
-TEST(DocumentRevisions, RootMovesAreKnownUntilAStructuralChange) {
+TEST(DocumentRevisions, RootMovesAreKnownUntilTheRootsChange) {
     Fixture f;
     const std::uint64_t first = f.doc.layout_revision();
     f.doc.set_root_position(f.b, {10, 10});
@@ -308,15 +360,17 @@ TEST(DocumentRevisions, RootMovesAreKnownUntilAStructuralChange) {
     EXPECT_EQ(f.doc.layout_changes_since(first), std::vector<NodeId>{f.frame});
     EXPECT_EQ(f.doc.root_moves_since(f.doc.layout_revision()), std::vector<NodeId>{});
     add_frame(f.doc, f.b);
+    EXPECT_EQ(f.doc.root_moves_since(second), (std::vector<NodeId>{f.a, f.b}));
+    add_frame(f.doc, std::nullopt, {0, 900});
     EXPECT_EQ(f.doc.root_moves_since(second), std::nullopt);
 }
 
-TEST(DocumentRevisions, LayoutChangesFromBeforeAStructuralChangeAreNotKnown) {
+TEST(DocumentRevisions, LayoutChangesFromBeforeAChangeOfTheRootsAreNotKnown) {
     Fixture f;
     const std::uint64_t first = f.doc.layout_revision();
     f.doc.node_mut(f.frame)->style.set("width", "10px");
     const std::uint64_t second = f.doc.layout_revision();
-    add_frame(f.doc, f.b);
+    add_frame(f.doc, std::nullopt, {0, 900});
     const std::uint64_t third = f.doc.layout_revision();
     f.doc.node_mut(f.text)->content = Content::text("bye");
     EXPECT_EQ(f.doc.layout_changes_since(first), std::nullopt);

@@ -910,20 +910,22 @@ TEST(LayoutEngine, AnEditPlacesOnlyWhatItChanged) {
              doc.node_mut(root)->style.set("font-size", "20px");
          },
          61, 61, 0},
-        // A change of structure walks its root: the new or moved nodes are recomputed, every box placed.
+        // A change of a child list mirrors only what the list gained: the parents whose lists changed and the
+        // new or moved nodes are recomputed, the root and those cards placed, the later cards moved.
         {"a text inserted in the fourth card",
          [&](Document& doc, NodeId, const std::vector<NodeId>& cards) {
              design_core::testing::add_text(doc, cards[3], "inserted");
          },
-         2, 62, 0},
+         2, 1 + 7, 6 * 6},
         {"a text deleted from the fourth card",
          [&](Document& doc, NodeId, const std::vector<NodeId>& cards) { doc.remove(first_text(doc, cards[3])); },
-         1, 60, 0},
+         1, 1 + 5, 6 * 6},
+        // Both cards are placed: the fourth one text shorter, the fifth one longer; the later cards stay.
         {"a text moved to the front of the fifth card",
          [&](Document& doc, NodeId, const std::vector<NodeId>& cards) {
              doc.move_node(first_text(doc, cards[3]), cards[4], 0, {});
          },
-         3, 61, 0},
+         3, 1 + 5 + 7, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -961,6 +963,41 @@ TEST(LayoutEngine, AnEditPlacesOnlyWhatItChanged) {
                 EXPECT_EQ(mine->text->width, theirs->text->width) << id.to_string();
             }
         }
+    }
+}
+
+// A layer dragged inside an artboard: each move writes the left and top of a box that hangs under its
+// containing block beyond its parent, and only that box is recomputed, laid out and placed with its own
+// subtree (the artboard's other cards stay); every box is where a new engine places it.
+TEST(LayoutEngine, DraggingAnAbsoluteLayerPlacesOnlyItsSubtree) {
+    Fixture f;
+    const NodeId root = add_root(f.doc, "width: 600px; position: relative");
+    for (int i = 0; i < 20; ++i) add_text(f.doc, add_node(f.doc, root, "div", "padding: 4px"), "card");
+    const NodeId wrapper = add_node(f.doc, root, "div", "padding: 4px");
+    const NodeId layer = add_node(f.doc, wrapper, "div", "position: absolute; left: 10px; top: 10px; width: 80px");
+    for (int t = 0; t < 3; ++t) add_text(f.doc, layer, "label " + std::to_string(t));
+    f.update();
+    for (const auto& [left, top] : std::vector<std::pair<int, int>>{{30, 12}, {31, 40}, {200, 300}, {-5, 0}}) {
+        SCOPED_TRACE(std::to_string(left) + ", " + std::to_string(top));
+        Node* node = f.doc.node_mut(layer);
+        node->style.set("left", std::to_string(left) + "px");
+        node->style.set("top", std::to_string(top) + "px");
+        f.update();
+        const UpdateStats& stats = f.engine.last_update();
+        EXPECT_EQ(stats.recomputed, std::vector<NodeId>{layer});
+        EXPECT_LE(stats.boxes_placed + stats.boxes_moved, 1u + 1 + 3);  // the root, the layer, its texts
+        LayoutEngine fresh("system-ui, sans-serif");
+        fresh.update(f.doc, f.shaper, f.sizes);
+        ASSERT_EQ(f.engine.entries().size(), fresh.entries().size());
+        for (const auto& [id, e] : fresh.entries()) {
+            const LayoutBox* mine = f.engine.get(id);
+            const LayoutBox* theirs = fresh.get(id);
+            ASSERT_TRUE(mine && theirs) << id.to_string();
+            EXPECT_EQ(mine->rect, theirs->rect) << id.to_string();
+            EXPECT_EQ(mine->bounds, theirs->bounds) << id.to_string();
+            EXPECT_EQ(mine->clip, theirs->clip) << id.to_string();
+        }
+        EXPECT_EQ(f.engine.get(layer)->rect.x, float(left));
     }
 }
 

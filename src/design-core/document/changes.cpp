@@ -78,14 +78,19 @@ void Document::settle_changes(Changes& c) const {
     const std::uint64_t v = version_;
     if (c.settled == v) return;
 
-    if (c.structure_dirty || c.positions_dirty) {
+    // Edits of structure without a change of everything are settled from what they touched: the nodes
+    // made and erased, and the written nodes (the parents whose child lists changed among them).
+    const bool edited = c.structure_edited && !c.structure_dirty;
+    if (c.structure_dirty || c.positions_dirty || c.structure_edited) {
         const std::uint64_t old = c.layout;
         c.layout = v;
-        // Roots that only moved keep the log: the layout moves them without laying anything out.
-        if (c.structure_dirty) {
+        // Roots that only moved keep the log: the layout moves them without laying anything out. So do
+        // edits inside the roots; a change of the roots themselves does not.
+        if (c.structure_dirty || c.roots_relisted) {
             c.log_floor = v;
             c.layout_log.clear();
             c.root_moves.clear();
+            c.child_lists.clear();
         }
         for (NodeId root : roots_) {
             auto stamped = root_revisions_.find(root);
@@ -113,6 +118,12 @@ void Document::settle_changes(Changes& c) const {
                 }
                 c.node_layout[node.id] = node.version;
             }
+        } else if (edited) {
+            c.assets = v;
+            c.tokens = v;
+            for (NodeId id : c.erased) c.node_layout.erase(id);
+            for (NodeId id : c.created)
+                if (const Node* node = get(id)) c.node_layout[id] = node->version;
         }
     }
     if (!c.structure_dirty) {
@@ -122,9 +133,12 @@ void Document::settle_changes(Changes& c) const {
 
     const auto written = std::move(c.before);
     c.before.clear();
-    bool structure_changed = c.structure_dirty;
-    bool components_changed = c.structure_dirty;
+    bool structure_changed = c.structure_dirty || edited;
+    bool components_changed = c.structure_dirty || (edited && c.erased_component);
     bool reshaped = false;
+    // The written parents whose child lists changed, with the children they no longer list.
+    std::vector<NodeId> relisted;
+    std::vector<NodeId> unlisted;
     for (const auto& [id, earlier] : written) {
         const Node* current = get(id);
         if (!current) continue;
@@ -132,8 +146,17 @@ void Document::settle_changes(Changes& c) const {
             c.assets = v;
             c.tokens = v;
             structure_changed = true;
-            components_changed = true;
-            reshaped = true;
+            const auto* a = earlier->content.child_ids();
+            const auto* b = current->content.child_ids();
+            if (earlier->content.kind() != current->content.kind()) {
+                components_changed = true;
+                reshaped = true;
+            } else if (a && b && *a != *b) {
+                c.child_lists.emplace_back(v, id);
+                relisted.push_back(id);
+                for (NodeId child : *a)
+                    if (std::find(b->begin(), b->end(), child) == b->end()) unlisted.push_back(child);
+            }
         }
         if (!same_layout_inputs(*earlier, *current)) {
             c.layout = v;
@@ -148,11 +171,30 @@ void Document::settle_changes(Changes& c) const {
         }
         if (!same_token_links(*earlier, *current)) c.tokens = v;
     }
+    if (edited && !components_changed) {
+        for (NodeId id : c.created) {
+            const Node* node = get(id);
+            if (node && is_component_node(*node)) components_changed = true;
+        }
+    }
+    // A changed child list moves a component node when it lies on the way up from one, or when a child it
+    // no longer lists did.
+    if (!components_changed && !c.components.empty() && !relisted.empty()) {
+        std::unordered_set<NodeId> around;
+        for (NodeId id : c.components)
+            for (const Node* node = get(id); node && around.insert(node->id).second;)
+                node = node->parent ? get(*node->parent) : nullptr;
+        auto reaches = [&](NodeId id) { return around.contains(id); };
+        components_changed = std::any_of(relisted.begin(), relisted.end(), reaches) ||
+                             std::any_of(unlisted.begin(), unlisted.end(), reaches);
+    }
 
-    if (reshaped || c.layout_log.size() > kLayoutLogLimit || c.root_moves.size() > kLayoutLogLimit) {
+    if (reshaped || c.layout_log.size() > kLayoutLogLimit || c.root_moves.size() > kLayoutLogLimit ||
+        c.child_lists.size() > kLayoutLogLimit) {
         c.log_floor = c.layout;
         c.layout_log.clear();
         c.root_moves.clear();
+        c.child_lists.clear();
     }
     if (structure_changed) c.structure = v;
     if (components_changed) {
@@ -163,7 +205,12 @@ void Document::settle_changes(Changes& c) const {
         }
     }
     c.moved.clear();
+    c.created.clear();
+    c.erased.clear();
+    c.erased_component = false;
     c.structure_dirty = false;
+    c.structure_edited = false;
+    c.roots_relisted = false;
     c.positions_dirty = false;
     c.assets_dirty = false;
     c.tokens_dirty = false;
@@ -214,6 +261,18 @@ std::optional<std::vector<NodeId>> Document::root_moves_since(std::uint64_t sinc
                                             [](std::uint64_t s, const auto& entry) { return s < entry.first; });
         std::vector<NodeId> out;
         for (auto it = first; it != c.root_moves.end(); ++it) out.push_back(it->second);
+        return out;
+    });
+}
+
+std::optional<std::vector<NodeId>> Document::child_list_changes_since(std::uint64_t since) const {
+    return changes_.locked([&](Changes& c) -> std::optional<std::vector<NodeId>> {
+        settle_changes(c);
+        if (since < c.log_floor) return std::nullopt;
+        const auto first = std::upper_bound(c.child_lists.begin(), c.child_lists.end(), since,
+                                            [](std::uint64_t s, const auto& entry) { return s < entry.first; });
+        std::vector<NodeId> out;
+        for (auto it = first; it != c.child_lists.end(); ++it) out.push_back(it->second);
         return out;
     });
 }

@@ -32,8 +32,17 @@ struct Changes {
     // The canvas roots whose position alone changed, each with the layout revision of the move, oldest
     // first; complete after `log_floor` as the layout log is.
     std::vector<std::pair<std::uint64_t, NodeId>> root_moves;
+    // The parents whose child lists changed, each with the layout revision of the change, oldest first;
+    // complete after `log_floor` as the layout log is. The nodes such a change attached or detached are
+    // found in those lists.
+    std::vector<std::pair<std::uint64_t, NodeId>> child_lists;
     // The roots whose canvas position was written since the last settle.
     std::vector<NodeId> moved;
+    // Since the last settle, while no change of everything is pending: the nodes made, the nodes erased,
+    // and whether an erased one carried data-component or data-instance.
+    std::vector<NodeId> created;
+    std::vector<NodeId> erased;
+    bool erased_component = false;
     std::uint64_t log_floor = 0;
     std::uint64_t settled = 0;
     std::uint64_t layout = 1;
@@ -41,6 +50,8 @@ struct Changes {
     std::uint64_t tokens = 1;
     std::uint64_t structure = 1;
     bool structure_dirty = true;  // anything may have changed anywhere: recompute everything
+    bool structure_edited = false;  // nodes were made, attached, detached or erased
+    bool roots_relisted = false;    // the current page's list of canvas roots changed
     bool positions_dirty = true;  // a canvas root moved on the canvas
     bool assets_dirty = true;     // asset sources must be treated as changed
     bool tokens_dirty = true;     // the theme changed

@@ -27,7 +27,9 @@ NodeId Document::create(std::string tag, Style style, Content content) {
     node.id = id;
     node.version = version_;
     nodes_.insert(std::move(node));
-    changes_.exclusive().structure_dirty = true;
+    Changes& changes = changes_.exclusive();
+    changes.structure_edited = true;
+    if (!changes.structure_dirty) changes.created.push_back(id);
     return id;
 }
 
@@ -52,7 +54,10 @@ std::optional<NodeId> Document::create_tree(std::vector<Node> nodes,
         siblings->push_back(node.id);
     }
     for (Node& node : nodes) nodes_.insert(std::move(node));
-    changes_.exclusive().structure_dirty = true;
+    Changes& changes = changes_.exclusive();
+    changes.structure_edited = true;
+    if (!changes.structure_dirty)
+        for (std::size_t i = 0; i < nodes.size(); ++i) changes.created.push_back(NodeId{first + i});
     return NodeId{first};
 }
 
@@ -104,11 +109,15 @@ bool Document::attach(NodeId id, std::optional<NodeId> parent, std::optional<std
         if (!kids) return false;
         const std::size_t at_index = (index && *index < kids->size()) ? *index : kids->size();
         kids->insert(kids->begin() + static_cast<std::ptrdiff_t>(at_index), id);
-        changes_.exclusive().structure_dirty = true;
+        changes_.exclusive().structure_edited = true;
         if (Node* node = node_mut(id)) node->parent = p;
         return true;
     }
-    changes_.exclusive().structure_dirty = true;
+    {
+        Changes& changes = changes_.exclusive();
+        changes.structure_edited = true;
+        changes.roots_relisted = true;
+    }
     const std::size_t at_index = (index && *index < roots_.size()) ? *index : roots_.size();
     roots_.insert(roots_.begin() + static_cast<std::ptrdiff_t>(at_index), id);
     positions_[id] = at;
@@ -119,7 +128,7 @@ bool Document::attach(NodeId id, std::optional<NodeId> parent, std::optional<std
 
 void Document::detach(NodeId id) {
     ++version_;
-    changes_.exclusive().structure_dirty = true;
+    changes_.exclusive().structure_edited = true;
     stamp_root_revision(id);
     const Node* node = get(id);
     if (node && node->parent) {
@@ -127,6 +136,7 @@ void Document::detach(NodeId id) {
             if (auto* kids = parent->content.child_ids()) remove_all(*kids, id);
         }
     } else if (std::find(roots_.begin(), roots_.end(), id) != roots_.end()) {
+        changes_.exclusive().roots_relisted = true;
         remove_all(roots_, id);
         positions_.erase(id);
         ++version_;
@@ -151,6 +161,12 @@ void Document::remove(NodeId id) {
         stack.pop_back();
         Shared<Node> gone = nodes_.erase(current);
         if (!gone) continue;
+        Changes& changes = changes_.exclusive();
+        if (!changes.structure_dirty) {
+            changes.erased.push_back(current);
+            changes.erased_component = changes.erased_component || gone->attr("data-component").has_value() ||
+                                       gone->attr("data-instance").has_value();
+        }
         if (const auto* kids = gone->content.child_ids()) stack.insert(stack.end(), kids->begin(), kids->end());
     }
     ++version_;

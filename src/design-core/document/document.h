@@ -178,12 +178,18 @@ public:
     std::uint64_t root_layout_revision(NodeId root) const;
     std::uint64_t node_layout_revision(NodeId id) const;
     // The nodes whose layout inputs changed after layout revision `since`, oldest change first, a node
-    // once per change; none when the record no longer reaches back to `since`: a change of structure or
-    // of a child list since then may have touched any node.
+    // once per change; none when the record no longer reaches back to `since`: a change of the canvas
+    // roots, of a page or of everything since then may have touched any node. Nodes made since then are
+    // not listed: they are found in the child lists that changed (`child_list_changes_since`).
     std::optional<std::vector<NodeId>> layout_changes_since(std::uint64_t since) const;
     // The canvas roots moved on the canvas after layout revision `since`, oldest move first; none when
     // the record no longer reaches back to `since`, as above.
     std::optional<std::vector<NodeId>> root_moves_since(std::uint64_t since) const;
+    // The nodes whose child lists changed (by attaching, detaching, moving or erasing nodes) after layout
+    // revision `since`, oldest change first; none when the record no longer reaches back to `since`: a
+    // change of the canvas roots, of a page or of everything since then. Each such parent is among the
+    // layout changes too.
+    std::optional<std::vector<NodeId>> child_list_changes_since(std::uint64_t since) const;
     std::uint64_t structure_revision() const;
     std::uint64_t tokens_revision() const;
     std::uint64_t assets_revision() const;

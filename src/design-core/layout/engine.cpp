@@ -20,6 +20,13 @@ namespace {
 // contexts settle in up to seven passes; the bound ends a fix that never settles.
 constexpr int kMaxLayoutPasses = 8;
 
+// Does a node paint as its parent's child in flow (so that a paint list holding it is its parent's child
+// list)?
+bool paints_in_flow(const Computed* c) {
+    const PaintRole role = paint_role(c);
+    return role.layer == PaintLayer::InFlow && !role.stacking && role.order == 0;
+}
+
 }  // namespace
 
 LayoutEngine::LayoutEngine(std::string default_font) : default_font_(std::move(default_font)) {}
@@ -84,7 +91,9 @@ void LayoutEngine::update(const Document& doc, TextShaper& shaper, ReplacedSizes
     if (seen_revision_ != 0 && revision > seen_revision_) {
         std::optional<std::vector<NodeId>> changed = doc.layout_changes_since(seen_revision_);
         std::optional<std::vector<NodeId>> moved = doc.root_moves_since(seen_revision_);
-        if (changed && moved && update_changed(doc, shaper, replaced, std::move(*changed), *moved)) {
+        std::optional<std::vector<NodeId>> relisted = doc.child_list_changes_since(seen_revision_);
+        if (changed && moved && relisted &&
+            update_changed(doc, shaper, replaced, std::move(*changed), *moved, std::move(*relisted))) {
             seen_revision_ = revision;
             ++generation_;
             return;
@@ -146,7 +155,8 @@ void LayoutEngine::update(const Document& doc, TextShaper& shaper, ReplacedSizes
 }
 
 bool LayoutEngine::update_changed(const Document& doc, TextShaper& shaper, ReplacedSizes& replaced,
-                                  std::vector<NodeId> changed, const std::vector<NodeId>& moved) {
+                                  std::vector<NodeId> changed, const std::vector<NodeId>& moved,
+                                  std::vector<NodeId> relisted) {
     // The dirty roots: those of the changed nodes laid out so far, in page order. Nodes without an entry
     // lie outside every laid-out root (detached, or on another page).
     std::unordered_set<NodeId> dirty_set;
@@ -203,15 +213,18 @@ bool LayoutEngine::update_changed(const Document& doc, TextShaper& shaper, Repla
         if (e && dirty_set.contains(e->root) && replaced.natural_size(doc, id) != size) changed.push_back(id);
     }
 
+    // Changed child lists: what they lost leaves first.
+    std::vector<NodeId> paint_again;
+    if (!relisted.empty() && !drop_unlisted(doc, relisted, paint_again)) return false;
+
     MirrorResult mirrored = mirror_changes(
         MirrorState{tree_, entries_, natural_sizes_, node_of_, inline_owners_, stand_ins_, env_}, doc, shaper, replaced,
-        std::move(changed));
+        std::move(changed), relisted);
     last_update_.recomputed = mirrored.recomputed;
     // The calc values and table minimums of the new styles replace those of the old.
     for (std::size_t i = 0; i < mirrored.recomputed.size(); ++i) {
-        const Computed& before = *mirrored.replaced_styles[i];
-        if (before.calcs)
-            for (const std::unique_ptr<LayoutCalc>& c : *before.calcs) calcs_.erase(c->handle());
+        if (const Computed* before = mirrored.replaced_styles[i].get(); before && before->calcs)
+            for (const std::unique_ptr<LayoutCalc>& c : *before->calcs) calcs_.erase(c->handle());
         const Entry& e = entries_.at(mirrored.recomputed[i]);
         if (e.computed->calcs)
             for (const std::unique_ptr<LayoutCalc>& c : *e.computed->calcs) calcs_.emplace(c->handle(), c.get());
@@ -238,23 +251,138 @@ bool LayoutEngine::update_changed(const Document& doc, TextShaper& shaper, Repla
             }
         }
     }
+    // A list that gained or lost items numbers them again.
+    for (NodeId parent : relisted) {
+        for (NodeId child : doc.children(parent)) {
+            const Node* item = doc.get(child);
+            if (item && (is_list_item(*item) || item->tag == "li")) {
+                lists.push_back(parent);
+                break;
+            }
+        }
+    }
     restyled_.insert(lists.begin(), lists.end());
+    relisted_ = std::move(relisted);
     lay_out_and_place(doc, shaper, dirty, dirty_set, true);
     restyled_.clear();
+    relisted_.clear();
 
     // Paint lists follow the nodes' paint roles: the stacking contexts of the recomputed nodes whose role
     // changed list again. (A moved child keeps its role: a parent of thousands is not listed per move.)
-    std::vector<NodeId> roles_changed;
+    // A node new to the layout lists again where it does not paint as its parent's child in flow.
+    std::vector<NodeId> roles_changed = std::move(paint_again);
     for (std::size_t i = 0; i < mirrored.recomputed.size(); ++i) {
         const NodeId id = mirrored.recomputed[i];
-        if (paint_role(mirrored.replaced_styles[i].get()) != paint_role(entries_.at(id).computed.get()))
-            roles_changed.push_back(id);
+        const Computed* before = mirrored.replaced_styles[i].get();
+        const Computed* now = entries_.at(id).computed.get();
+        if (before ? paint_role(before) != paint_role(now) : !paints_in_flow(now)) roles_changed.push_back(id);
     }
     if (!roles_changed.empty()) build_paint_order_of_changes(doc, roles_changed);
 
     for (NodeId root : dirty) root_revisions_[root] = doc.root_layout_revision(root);
     place_again(doc, shaper, moved_only);
     for (NodeId root : moved_only) root_revisions_[root] = doc.root_layout_revision(root);
+    return true;
+}
+
+bool LayoutEngine::drop_unlisted(const Document& doc, std::vector<NodeId>& relisted,
+                                 std::vector<NodeId>& paint_again) {
+    const std::unordered_set<NodeId> live(doc.roots().begin(), doc.roots().end());
+    // Does `id` stand under a live root through laid-out nodes?
+    auto stays = [&](NodeId id) {
+        const Node* node = doc.get(id);
+        for (std::size_t depth = 0; node && depth <= MAX_NESTING; ++depth) {
+            if (!node->parent) return live.contains(node->id);
+            if (!entry(*node->parent)) return false;
+            node = doc.get(*node->parent);
+        }
+        return false;
+    };
+    // Checks first: nothing changes before the whole walk is known not to be needed.
+    std::sort(relisted.begin(), relisted.end());
+    relisted.erase(std::unique(relisted.begin(), relisted.end()), relisted.end());
+    std::erase_if(relisted, [&](NodeId id) {
+        const Entry* e = entry(id);
+        return !e || !stays(id);
+    });
+    // A paint list differs from its child list where children are hoisted or do not paint in flow; a
+    // changed child list may change it then, and that of the node a box below is hoisted to.
+    std::unordered_set<NodeId> above_hoisted;
+    for (const auto& [id, lister] : hoisted_) {
+        const Node* node = doc.get(id);
+        for (std::size_t depth = 0; node && node->parent && depth <= MAX_NESTING; ++depth) {
+            if (!above_hoisted.insert(*node->parent).second) break;
+            node = doc.get(*node->parent);
+        }
+    }
+    std::vector<NodeId> dropped;
+    std::unordered_set<NodeId> seen;
+    for (NodeId parent : relisted) {
+        const Entry& e = entries_.at(parent);
+        bool lists_again = paint_order_.contains(parent) || above_hoisted.contains(parent);
+        for (NodeId child : doc.children(parent)) {
+            const Entry* ce = entry(child);
+            lists_again = lists_again || (ce && !paints_in_flow(ce->computed.get()));
+        }
+        for (box_layout::NodeId platform : e.platform_children) {
+            if (!tree_.contains(platform)) continue;
+            const auto child = node_of_.find(platform_key(platform));
+            if (child == node_of_.end()) return false;  // a stand-in
+            const Entry* ce = entry(child->second);
+            if (!ce || ce->computed->out_of_flow) return false;
+            const Node* now = doc.get(child->second);
+            if (now && now->parent == parent) continue;  // still listed: mirrored in place
+            // The subtree of a child that left the list: each node of it leaves the layout unless it stands
+            // under a laid-out node now (it is mirrored there).
+            const bool moved_away = stays(child->second);
+            std::vector<box_layout::NodeId> stack{platform};
+            while (!stack.empty()) {
+                const box_layout::NodeId at = stack.back();
+                stack.pop_back();
+                const auto n = node_of_.find(platform_key(at));
+                if (n == node_of_.end()) return false;
+                const NodeId id = n->second;
+                const Entry* ne = entry(id);
+                if (!ne) continue;
+                if (stand_ins_.of_node.contains(id) || inline_owners_.contains(id) ||
+                    container_floats_.contains(id) || float_offsets_.contains(id))
+                    return false;
+                if (Leaf* leaf = leaf_of(tree_, ne->platform_node);
+                    leaf && leaf->text_leaf() && !leaf->text_leaf()->objects.empty())
+                    return false;
+                if (!paints_in_flow(ne->computed.get()) || hoisted_.contains(id)) {
+                    lists_again = true;
+                    // Its new parent's stacking context lists it again too.
+                    if (moved_away) paint_again.push_back(*now->parent);
+                }
+                if (!moved_away) {
+                    if (at != platform && stays(id)) continue;
+                    if (seen.insert(id).second) dropped.push_back(id);
+                }
+                for (box_layout::NodeId k : tree_.children(at)) stack.push_back(k);
+            }
+        }
+        if (lists_again) paint_again.push_back(parent);
+    }
+    for (NodeId id : dropped) {
+        const auto it = entries_.find(id);
+        if (it == entries_.end()) continue;
+        const Computed& c = *it->second.computed;
+        if (c.calcs)
+            for (const std::unique_ptr<LayoutCalc>& calc : *c.calcs) calcs_.erase(calc->handle());
+        const box_layout::NodeId platform = it->second.platform_node;
+        if (c.is_table) tables_.erase(platform_key(platform));
+        if (tree_.contains(platform)) {
+            if (const std::optional<box_layout::NodeId> up = tree_.parent(platform)) tree_.mark_dirty(*up);
+            tree_.remove(platform);
+        }
+        node_of_.erase(platform_key(platform));
+        entries_.erase(it);
+        boxes_.erase(id);
+        natural_sizes_.erase(id);
+        paint_order_.erase(id);
+        hoisted_.erase(id);
+    }
     return true;
 }
 
@@ -327,6 +455,8 @@ void LayoutEngine::lay_out_and_place(const Document& doc, TextShaper& shaper, co
 void LayoutEngine::mark_changed_paths(const std::vector<CalcView::Move>& moved) {
     changed_paths_.clear();
     for (NodeId id : restyled_) mark_path_changed(id);
+    // A parent whose child list changed is placed again, its children kept or moved where they stand.
+    for (NodeId id : relisted_) mark_path_changed(id);
     for (const CalcView::Move& move : moved) {
         if (!tree_.contains(move.node)) continue;
         // A layout that changed only in its position leaves the subtree's layouts as they were (a change

@@ -133,13 +133,20 @@ class LayoutEngine {
     void apply_float_fix(FloatFix fix);
 
   private:
-    // The update after edits of existing nodes only (`changed`, from the document's change record) and
-    // moves of canvas roots (`moved`): the changed nodes and what inherits from them recomputed, their
-    // roots laid out, only the subtrees whose layout or style changed placed again, and roots that only
-    // moved placed again where they stand. False when the changes need the whole walk, which then
-    // finishes the update.
+    // The update after edits of nodes and of child lists inside the roots (`changed`, from the document's
+    // change record) and moves of canvas roots (`moved`): the changed nodes and what inherits from them
+    // recomputed, their roots laid out, only the subtrees whose layout or style changed placed again, and
+    // roots that only moved placed again where they stand. False when the changes need the whole walk,
+    // which then finishes the update.
+    // `relisted`: the nodes whose child lists changed; the nodes those lists gained are mirrored, the
+    // subtrees they lost dropped, and placement starts from the parents.
     bool update_changed(const Document& doc, TextShaper& shaper, ReplacedSizes& replaced, std::vector<NodeId> changed,
-                        const std::vector<NodeId>& moved);
+                        const std::vector<NodeId>& moved, std::vector<NodeId> relisted);
+    // Drops the entries and boxes of the subtrees the changed child lists `relisted` lost and that lie
+    // under no laid-out node now; `paint_again` receives the parents whose paint lists are built again.
+    // False, with nothing changed, where the lists or what left them need the whole walk: boxes out of
+    // flow, floats, stand-ins, inline objects.
+    bool drop_unlisted(const Document& doc, std::vector<NodeId>& relisted, std::vector<NodeId>& paint_again);
     // Places the subtrees of the roots `roots` again at their canvas positions, keeping their layouts:
     // the update of roots that only moved.
     void place_again(const Document& doc, TextShaper& shaper, const std::vector<NodeId>& roots);
@@ -229,6 +236,7 @@ class LayoutEngine {
     // and the nodes whose painted bounds must be joined again.
     bool keep_placed_ = false;
     std::unordered_set<NodeId> restyled_;
+    std::vector<NodeId> relisted_;  // the parents whose child lists changed
     std::unordered_set<NodeId> changed_paths_;
     std::unordered_set<NodeId> bounds_changed_;
     // The counter values of the lists placed in the current pass, by list.

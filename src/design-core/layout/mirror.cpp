@@ -231,6 +231,10 @@ class Mirror {
                 const Shared<Computed> before = found->second.computed;
                 apply(*node, found, *key, computed, natural, found->second.root);
                 result_.replaced_styles.push_back(before);
+                // A box that hangs under its containing block keeps its stand-in in its parent's flow, which
+                // takes the box's new style as the whole walk gives it (an inset moved by a drag).
+                if (const auto pair = s_.stand_ins.of_node.find(at); pair != s_.stand_ins.of_node.end())
+                    s_.stand_ins.ensure(s_.tree, at, found->second.platform_node, computed->layout);
                 const std::vector<NodeId>* children = node->content.child_ids();
                 if (!children) continue;
                 Shared<ParentKey> children_key = Shared<ParentKey>::make(ParentKey::of(*computed));
@@ -241,9 +245,73 @@ class Mirror {
         return true;
     }
 
+    // The changed child lists of `parents` (see `mirror_changes`).
+    bool run_structure(std::vector<NodeId> parents) {
+        in_document_order(parents);
+        std::vector<WalkItem> stack;
+        for (NodeId parent : parents) {
+            const auto p = s_.entries.find(parent);
+            const Node* node = doc_.get(parent);
+            const std::vector<NodeId>* children = node ? node->content.child_ids() : nullptr;
+            if (p == s_.entries.end() || !children) continue;
+            const Shared<ParentKey> key = Shared<ParentKey>::make(ParentKey::of(*p->second.computed));
+            const NodeId root = p->second.root;
+            for (NodeId child : *children) {
+                const Node* c = doc_.get(child);
+                if (!c || !in_flow_text(*c)) return false;
+                const auto e = s_.entries.find(child);
+                if (e != s_.entries.end() && !takes_part_in_flow(child, e->second)) return false;
+            }
+            pending_.push_back({parent, in_css_order(*children)});
+            for (auto it = children->rbegin(); it != children->rend(); ++it) {
+                const auto e = s_.entries.find(*it);
+                if (e == s_.entries.end() || e->second.layout_parent != parent)
+                    stack.push_back({*it, key, parent, root, false});
+            }
+            while (!stack.empty()) {
+                WalkItem item = std::move(stack.back());
+                stack.pop_back();
+                const Node* at = doc_.get(item.node);
+                if (!at || !in_flow_text(*at)) return false;
+                result_.visited.insert(item.node);
+                result_.visit_order.push_back(item.node);
+                const auto found = s_.entries.find(item.node);
+                Shared<Computed> before = found == s_.entries.end() ? Shared<Computed>{} : found->second.computed;
+                const std::size_t recomputed = result_.recomputed.size();
+                Entry& entry = visit(*at, item);
+                if (result_.recomputed.size() > recomputed) result_.replaced_styles.push_back(std::move(before));
+                if (!takes_part_in_flow(item.node, entry)) return false;
+                const std::vector<NodeId>* kids = at->content.child_ids();
+                if (!kids) continue;
+                const Shared<ParentKey> kids_key = Shared<ParentKey>::make(ParentKey::of(*entry.computed));
+                pending_.push_back({item.node, in_css_order(*kids)});
+                for (auto it = kids->rbegin(); it != kids->rend(); ++it)
+                    stack.push_back({*it, kids_key, item.node, item.root, false});
+            }
+        }
+        rebuild_platform_children();
+        return true;
+    }
+
     MirrorResult take_result() { return std::move(result_); }
 
   private:
+    // A node a changed child list may hold without the whole walk: in flow, not floated, standing in for
+    // no box and no inline object or owner of one.
+    bool takes_part_in_flow(NodeId id, const Entry& entry) const {
+        const Computed& c = *entry.computed;
+        if (c.out_of_flow || c.float_side != FloatSide::None) return false;
+        if (s_.inline_owners.contains(id) || s_.stand_ins.of_node.contains(id)) return false;
+        Leaf* leaf = leaf_of(s_.tree, entry.platform_node);
+        return !(leaf && leaf->text_leaf() && !leaf->text_leaf()->objects.empty());
+    }
+
+    // A text that embeds no inline objects, or any other node.
+    static bool in_flow_text(const Node& node) {
+        const std::string* text = node.content.text_value();
+        return !text || count_placeholders(*text) == 0;
+    }
+
     // Does a node's new style change more than its own platform style and leaf?
     bool changes_shape(const Node& node, const Entry& entry, const Computed& now) const {
         const Computed& was = *entry.computed;
@@ -253,7 +321,7 @@ class Mirror {
             was.order != now.order || was.float_side != FloatSide::None || now.float_side != FloatSide::None ||
             was.is_table != now.is_table)
             return true;
-        if (s_.inline_owners.contains(node.id) || s_.stand_ins.of_node.contains(node.id)) return true;
+        if (s_.inline_owners.contains(node.id)) return true;
         // The inline objects among its children are bounded by its padding when its texts take them.
         if ((!(was.layout.padding == now.layout.padding) || was.layout.display != now.layout.display) &&
             std::any_of(doc_.children(node.id).begin(), doc_.children(node.id).end(),
@@ -602,9 +670,10 @@ MirrorResult mirror_roots(MirrorState state, const Document& doc, TextShaper& sh
 }
 
 MirrorResult mirror_changes(MirrorState state, const Document& doc, TextShaper& shaper, ReplacedSizes& replaced,
-                            std::vector<NodeId> changed) {
+                            std::vector<NodeId> changed, std::vector<NodeId> relisted) {
     Mirror mirror(state, doc, shaper, replaced);
-    const bool complete = mirror.run_changes(std::move(changed));
+    const bool complete =
+        (relisted.empty() || mirror.run_structure(std::move(relisted))) && mirror.run_changes(std::move(changed));
     MirrorResult result = mirror.take_result();
     result.complete = complete;
     return result;

@@ -147,7 +147,7 @@ struct MirrorResult {
     std::vector<NodeId> visit_order;
     std::vector<NodeId> recomputed;  // in visit order
     // Of `mirror_changes`: whether the changes needed nothing but recomputations, and the styles the
-    // recomputed nodes had before, in the order of `recomputed`.
+    // recomputed nodes had before, in the order of `recomputed` (none for a node that had no entry).
     bool complete = true;
     std::vector<Shared<Computed>> replaced_styles;
 };
@@ -163,8 +163,13 @@ MirrorResult mirror_roots(MirrorState state, const Document& doc, TextShaper& sh
 // new styles change what their children inherit, the descendants that inherit it. Not `complete` when a
 // new style changes more than a node's own platform style and leaf; the whole walk of its root then
 // finishes the work.
+//
+// `relisted`: laid-out nodes whose child lists changed, mirrored first: each child new to its list is walked
+// whole with the parent's key (a new one gets its entry), then each list is given to the platform. Not
+// `complete` when a walked node is out of flow or floated, stands in for one, or takes part in inline
+// objects, or a changed list holds such a node.
 MirrorResult mirror_changes(MirrorState state, const Document& doc, TextShaper& shaper, ReplacedSizes& replaced,
-                            std::vector<NodeId> changed);
+                            std::vector<NodeId> changed, std::vector<NodeId> relisted = {});
 
 // The vertical alignment of an inline object from its `vertical-align` value in a text of style `text`.
 std::pair<ObjectAlign, float> object_alignment(std::optional<std::string_view> vertical_align,

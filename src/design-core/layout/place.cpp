@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <deque>
 #include <string_view>
 
 #include "box-layout/resolve.h"
@@ -151,6 +152,23 @@ void narrow_clips(const LayoutBox& box, const Computed& c, std::optional<Rect>& 
 Point border_box_origin(const Node* node, const box_layout::Layout& l, float ox, float oy) {
     if (node && node->parent) return {ox + l.location.x, oy + l.location.y};
     return {ox, oy};
+}
+
+// The child lists and offsets of the boxes being moved, one pair for each depth of the walk, kept from move
+// to move: a move of thousands of boxes would otherwise allocate two lists for each. (A deque keeps the
+// pairs of the depths above where they are while a deeper one is added.)
+struct MoveLists {
+    std::vector<NodeId> children;
+    std::vector<Point> offsets;
+};
+
+MoveLists& move_lists(std::size_t depth) {
+    static thread_local std::deque<MoveLists> lists;
+    while (lists.size() <= depth) lists.emplace_back();
+    MoveLists& at = lists[depth];
+    at.children.clear();
+    at.offsets.clear();
+    return at;
 }
 
 }  // namespace
@@ -338,7 +356,9 @@ void LayoutEngine::move_at(const Document& doc, NodeId id, std::optional<Rect> c
             placed_.insert(id);
     }
 
-    // The record.
+    // The record. The painted bounds start from the box, as a placed box's do: a box no bounds walk reaches
+    // (under a hidden node) keeps them so.
+    box.bounds = box.rect;
     box.clip = clip;
     box.round_clip = round_clip;
     narrow_clips(box, c, clip, round_clip);
@@ -346,9 +366,10 @@ void LayoutEngine::move_at(const Document& doc, NodeId id, std::optional<Rect> c
     ++last_update_.boxes_moved;
 
     // The children, inline objects last as `place_at` takes them.
-    std::vector<NodeId> children;
-    std::vector<Point> offsets;
-    children_with_offsets(platform, c, box, children, offsets);
+    MoveLists& lists = move_lists(depth);
+    const std::vector<NodeId>& children = lists.children;
+    const std::vector<Point>& offsets = lists.offsets;
+    children_with_offsets(platform, c, box, lists.children, lists.offsets);
     if (inline_owners_.empty()) {
         for (std::size_t i = 0; i < children.size(); ++i)
             move_at(doc, children[i], clip, round_clip, shaper, x + offsets[i].x, y + offsets[i].y, depth + 1);
@@ -409,6 +430,10 @@ void LayoutEngine::children_with_offsets(box_layout::NodeId platform, const Comp
     }
 
     // Each child's offsets.
+    if (share == 0 && centre == 0) {
+        offsets.assign(children.size(), Point{0, 0});
+        return;
+    }
     offsets.reserve(children.size());
     for (NodeId child : children) {
         const auto ce = entries_.find(child);
