@@ -169,7 +169,7 @@ int first_frame_child() {
     actions::bind_keys();
     const std::optional<documents::WindowEntry> window = documents::open_window();
     PaintCounter counter;
-    window->shell->frame()->installEventFilter(&counter);
+    qobject_cast<shell::Shell*>(window->tabs.data())->frame()->installEventFilter(&counter);
     while (counter.paints == 0) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     std::puts("frame");
     std::fflush(stdout);
