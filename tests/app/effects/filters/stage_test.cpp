@@ -84,8 +84,8 @@ TEST(EffectStage, RenderScaleFitsTheOutputOnThePixelGrid) {
 }
 
 TEST(EffectStage, PixelRegionGrowsToWholePixelsOfTheScale) {
-    // A box at (10, 20) with a shadow blurred by 3 reaches 4.5 past it: its region starts half a pixel
-    // into a device pixel at scales 1 and 3, and on one at scale 2.
+    // A 120 × 70 box at (10, 20) whose shadow, moved 1 down and blurred by 3, reaches 4.5 past it: its region
+    // starts half a pixel into a device pixel at scales 1 and 3, and on one at scale 2.
     design_core::LayoutBox plain;
     struct Case {
         Rect region;
