@@ -434,6 +434,41 @@ TEST(BorderRings, RoundedDotsAndDashesRunAroundTheCurve) {
         ring_pieces(square, {S::Dashed, S::Dashed, S::Dashed, S::Dashed}, colours, 1)[0]));
 }
 
+// A rounded dashed ring is one dash pattern round its closed centre line from where the top side's straight
+// part begins: measured in headless Chromium at device scale 4, a 200 × 100 box with a 1 px dashed border
+// and radius 10 has its top dashes at x = 10 to 13, 15.02 to 18.02 and on every 5.02, and a gap before the
+// first of them (the path's last gap).
+TEST(BorderRings, RoundedDashesAreOnePatternRoundTheRing) {
+    using S = BorderStyle;
+    const Color black{0, 0, 0, 1};
+    Ring ring{{10, 10, 10, 10, 10, 10, 10, 10}, Rect{0, 0, 200, 100}, {1, 1, 1, 1}};
+    auto pieces = ring_pieces(ring, {S::Dashed, S::Dashed, S::Dashed, S::Dashed}, {black, black, black, black}, 32);
+    ASSERT_EQ(pieces.size(), 4u);
+    // The top side's dashes on its straight part, by their left and right ends.
+    std::vector<std::pair<float, float>> top;
+    const auto& triangles = std::get<TrianglesPiece>(pieces[0]).triangles;
+    ASSERT_EQ(triangles.size() % 6, 0u);
+    bool before_first = false;  // ink on the top-left corner's last 1.5 units of arc
+    for (std::size_t i = 0; i < triangles.size(); i += 6) {
+        float left = triangles[i].x, right = triangles[i].x;
+        for (std::size_t j = i; j < i + 6; ++j) {
+            left = std::min(left, triangles[j].x);
+            right = std::max(right, triangles[j].x);
+        }
+        if (left >= 9.99f && right <= 190.01f) top.push_back({left, right});
+        if (right > 8.5f && left < 9.99f) before_first = true;
+    }
+    std::sort(top.begin(), top.end());
+    ASSERT_GE(top.size(), 30u);
+    EXPECT_NEAR(top[0].first, 10, 0.01f);
+    EXPECT_NEAR(top[0].second, 13, 0.01f);
+    EXPECT_FALSE(before_first);
+    for (std::size_t i = 1; i < 10; ++i) {
+        EXPECT_NEAR(top[i].first - top[i - 1].first, 5.02f, 0.05f) << i;
+        EXPECT_NEAR(top[i].second - top[i].first, 3, 0.01f) << i;
+    }
+}
+
 // Cut at a device resolution, a ring's corners are a browser's chords: every chord point lies on or at most
 // a fifth of a device pixel inside its curve, the sides' bands tile the ring between the outer and inner
 // chord polygons exactly (the corners split between sides of unequal widths, whose chord counts differ), and

@@ -49,6 +49,7 @@ async::Task<async::Done> render_one(EffectContext context, design_core::NodeId n
     // The scale, the opacity and the offscreen renders.
     job.scale = render_scale(job.region, job.box, job.effects.get(), job.text_shadows, exact,
                              scale.value_or(level_scale(key.quality)));
+    job.region = pixel_region(job.region, job.box, job.scale);
     job.opacity = float(key.opacity) / 1000.0f;
     exports::SnapshotSource source{context.document, context.layout, nullptr, nullptr, &context.store, context.fonts};
     exports::SnapshotOptions options;

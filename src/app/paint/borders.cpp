@@ -217,36 +217,72 @@ std::vector<Point> Ring::outline_dots(int n) const {
 }
 
 std::vector<Point> Ring::dashes(int k, int n) const {
-    // The side's band at its outer and inner edges, measured along its centre line.
+    // NOTE: browsers stroke a rounded dashed border as one closed path along the whole centre line, from
+    // where the top side's straight part begins and clockwise round, and keep of it each side's part: a
+    // side's dashes follow from the ring's length and the side's width, not from the side's own length.
     const Insets centre_line{widths[0] / 2, widths[1] / 2, widths[2] / 2, widths[3] / 2};
-    std::vector<Point> outer = side_path(k, Insets{}, n), inner = side_path(k, widths, n), centre = side_path(k, centre_line, n);
-    std::vector<float> at{0};
-    for (std::size_t i = 1; i < centre.size(); ++i) {
-        at.push_back(at.back() + std::hypot(centre[i].x - centre[i - 1].x, centre[i].y - centre[i - 1].y));
+    std::array<std::vector<float>, 4> walked;  // each side's centre line, measured from its first point
+    for (int j = 0; j < 4; ++j) {
+        const std::vector<Point> line = side_path(j, centre_line, n);
+        walked[j] = {0};
+        for (std::size_t i = 1; i < line.size(); ++i) {
+            walked[j].push_back(walked[j].back() + std::hypot(line[i].x - line[i - 1].x, line[i].y - line[i - 1].y));
+        }
     }
-    const float total = at.back(), w = widths[k];
+    double total = 0, offset = 0;
+    for (int j = 0; j < 4; ++j) {
+        if (j == k) offset = total;
+        total += walked[j].back();
+    }
+    // The path begins at the end of the top-left corner's arc: point n of the top side.
+    const double begin = walked[0][std::size_t(n)];
+    offset -= begin;
+    const double w = widths[k];
     if (!(total > 0) || !(w > 0)) return {};
-    // As the straight dashes: two widths long with one-width gaps (three and two below three units), the gaps
-    // stretched so the side starts and ends on a dash.
+    // Dashes three widths long with two-width gaps (two and one from three units on); of the counts of
+    // dashes that fit, as many gaps as dashes round the closed path, the one whose gaps come nearest that
+    // gap.
     const bool thick = w >= 3;
-    const double dash = w * (thick ? 2.0 : 3.0);
-    double gap = w * (thick ? 1.0 : 2.0);
-    const double count = std::max(1.0, std::round((total + gap) / (dash + gap)));
-    if (count > 1) gap = std::max(0.0, (total - count * dash) / (count - 1));
-    const double period = dash + gap;
+    const double dash = w * (thick ? 2.0 : 3.0), nominal = w * (thick ? 1.0 : 2.0);
+    std::vector<Point> outer = side_path(k, Insets{}, n), inner = side_path(k, widths, n);
     auto lerp = [](Point a, Point b, float t) { return Point{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t}; };
     std::vector<Point> triangles;
-    for (std::size_t i = 1; i < centre.size(); ++i) {
-        const double s0 = at[i - 1], s1 = at[i];
+    auto band = [&](std::size_t i, float t0, float t1) {
+        Point o0 = lerp(outer[i - 1], outer[i], t0), o1 = lerp(outer[i - 1], outer[i], t1);
+        Point i0 = lerp(inner[i - 1], inner[i], t0), i1 = lerp(inner[i - 1], inner[i], t1);
+        triangles.insert(triangles.end(), {o0, o1, i1, o0, i0, i1});
+    };
+    // A ring too short for two dashes is stroked whole.
+    if (total <= 2 * dash) {
+        for (std::size_t i = 1; i < outer.size(); ++i) band(i, 0, 1);
+        return triangles;
+    }
+    const double fewer = std::max(1.0, std::floor((total + nominal) / (dash + nominal)));
+    double count = fewer, gap = (total - fewer * dash) / fewer;
+    const double more_gap = (total - (fewer + 1) * dash) / (fewer + 1);
+    if (!(gap > 0) || (more_gap > 0 && std::abs(more_gap - nominal) < std::abs(gap - nominal))) {
+        count = fewer + 1;
+        gap = more_gap;
+    }
+    if (!(gap > 0) || !std::isfinite(gap)) {
+        for (std::size_t i = 1; i < outer.size(); ++i) band(i, 0, 1);
+        return triangles;
+    }
+    const double period = dash + gap;
+    const std::vector<float>& at = walked[k];
+    for (std::size_t i = 1; i < at.size(); ++i) {
+        double s0 = offset + at[i - 1], s1 = offset + at[i];
         if (!(s1 > s0)) continue;
+        // The top side's part before the path's beginning is the path's end.
+        if (s0 < 0) {
+            s0 += total;
+            s1 += total;
+        }
         // The dashes that meet this segment.
-        for (double start = std::floor(s0 / period) * period; start < s1; start += period) {
-            const double a = std::max(s0, start), b = std::min(s1, start + dash);
+        for (double m = std::floor(s0 / period); m < count && m * period < s1; ++m) {
+            const double a = std::max(s0, m * period), b = std::min(s1, m * period + dash);
             if (!(b > a)) continue;
-            const float t0 = float((a - s0) / (s1 - s0)), t1 = float((b - s0) / (s1 - s0));
-            Point o0 = lerp(outer[i - 1], outer[i], t0), o1 = lerp(outer[i - 1], outer[i], t1);
-            Point i0 = lerp(inner[i - 1], inner[i], t0), i1 = lerp(inner[i - 1], inner[i], t1);
-            triangles.insert(triangles.end(), {o0, o1, i1, o0, i0, i1});
+            band(i, float((a - s0) / (s1 - s0)), float((b - s0) / (s1 - s0)));
         }
     }
     return triangles;
@@ -298,11 +334,8 @@ std::vector<Piece> ring_pieces(const Ring& ring, const std::array<BorderStyle, 4
         };
         switch (styles[k].value) {
             case BorderStyle::Dashed: {
-                // Straight sides are the toolkit's dashes; a side with a rounded corner follows its curve.
-                const int end = (k + 1) % 4;
-                const bool curved = ring.radii[2 * k] > 0 || ring.radii[2 * k + 1] > 0 || ring.radii[2 * end] > 0 ||
-                                    ring.radii[2 * end + 1] > 0;
-                if (curved) {
+                // The sides of a square box are the toolkit's dashes; those of a rounded one follow its curve.
+                if (rounded) {
                     pieces.push_back(TrianglesPiece{ring.dashes(k, n), color});
                 } else {
                     pieces.push_back(DashedSidePiece{color, k});

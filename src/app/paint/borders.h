@@ -41,7 +41,8 @@ struct Ring {
     std::vector<Point> band(int side, const Insets& a, const Insets& b, int n) const;
     // Triangles filling the outer rounded rectangle.
     std::vector<Point> fill(int n) const;
-    // Triangles of the dashes of a dashed side along its curve, a dash at both ends.
+    // Triangles of the dashes of a dashed side of a rounded ring: its part of one dash pattern along the
+    // ring's whole centre line, from the start of the top side's straight part clockwise.
     std::vector<Point> dashes(int side, int n) const;
     // The dot centres of a ring dotted alike on all sides, spaced evenly around its whole centre line.
     std::vector<Point> outline_dots(int n) const;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "design-core/css/quote.h"
 #include "design-core/css/value.h"
@@ -321,9 +322,15 @@ std::pair<std::string_view, std::string> radius_and_centre(std::string_view args
 }
 
 std::optional<ClipPath> polygon_shape(std::string_view args) {
+    // css-shapes-1 §3.1: polygon( <'fill-rule'>? , [<length-percentage> <length-percentage>]# ).
     ClipPath::Polygon polygon;
+    bool first = true;
     for (std::string_view part : split_commas(args)) {
-        if (part.starts_with("nonzero") || part.starts_with("evenodd")) continue;
+        const std::string word = ascii_lower(trim_ws(part));
+        if (std::exchange(first, false) && (word == "nonzero" || word == "evenodd")) {
+            polygon.even_odd = word == "evenodd";
+            continue;
+        }
         auto tokens = split_ws(part);
         if (tokens.size() < 2) continue;
         auto x = dim(tokens[0]);

@@ -127,6 +127,7 @@ struct Ellipse {
 };
 struct Polygon {
     std::vector<std::pair<Dim, Dim>> points;  // at least three
+    bool even_odd = false;                    // the fill rule: nonzero unless `evenodd` leads the list
     bool operator==(const Polygon&) const = default;
 };
 struct Path {

@@ -12,8 +12,9 @@ with focus rings, zebra tables laid out as grids, dashed and dotted borders, tex
 spacing, opacity groups, transforms, spread and inset shadows, filters, clip paths, blend modes, backdrop
 filters, conic gradients and text over a painted picture, laid out by flex, grid and flow.
 
-It is a measurement, not a test of the suite: cards whose text lines the layout places a pixel apart
-from Chromium's, and rounded dashed borders, still differ; the figures are the oracle's.
+It is a measurement, not a test of the suite: rotated cards (their text is resampled from the effect
+image where Chromium draws its glyphs rotated) and some 1 px rounded dashed borders (their dashes drift by
+a fraction of a pixel along the side) still differ; the figures are the oracle's.
 """
 
 import argparse

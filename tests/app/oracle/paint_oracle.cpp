@@ -1,6 +1,7 @@
 // The painter against headless Chromium. Every page of the corpus (tests/app/paint-corpus/<feature>/*.html,
-// stored-form HTML with cells marked data-cell) is laid out and rendered offscreen by the painter, and
-// screenshotted by Chromium (chromium_paint_shots.mjs), cell by cell at device scales 1 and 2; each pair is
+// stored-form HTML with cells marked data-cell) is screenshotted by Chromium (chromium_paint_shots.mjs) cell by
+// cell at device scales 1 and 2, and laid out for each of the two scales and rendered offscreen by the painter,
+// as a browser on such a screen lays it out; each pair is
 // compared with compare::diff under the feature's tolerance. Dotted and dashed borders are compared by the ink each
 // side carries. Text pages are laid out with the program's own shaper, whose glyphs the painter draws; a text cell
 // whose ink lies best over Chromium's a few device pixels away is reported as a layout difference (counted when
@@ -184,27 +185,29 @@ int main(int argc, char** argv) {
         std::ifstream in(file, std::ios::binary);
         std::stringstream html;
         html << in.rdbuf();
-        auto page = feature == "text" || feature == "cards" ? olvik::testing::lay_out_page_with_fonts(html.str())
-                                                            : olvik::testing::lay_out_page(html.str());
-        if (!page.ok()) {
-            std::fprintf(stderr, "%s: %s\n", file.c_str(), page.error().c_str());
-            return 1;
-        }
         json entry = {{"html", html.str()}, {"shots", json::array()}};
-        const auto& doc = page.value()->document;
-        const auto& layout = *page.value()->layout;
-        olvik::effects::EffectStore store;
-        for (NodeId root : doc.roots()) {
-            for (NodeId id : doc.descendants(root)) {
-                for (const auto& [key, cell] : doc.get(id)->attributes) {
-                    if (key != "data-cell") continue;
-                    const design_core::LayoutBox* box = layout.get(id);
-                    if (box == nullptr) continue;
-                    // Whole CSS pixels around the painted bounds, so both pictures have one size.
-                    Rect b = box->bounds;
-                    float x0 = std::floor(b.x) - 2, y0 = std::floor(b.y) - 2;
-                    Rect region{x0, y0, std::ceil(b.x + b.w) + 2 - x0, std::ceil(b.y + b.h) + 2 - y0};
-                    for (float scale : {1.0f, 2.0f}) {
+        // Laid out once for each device scale it is painted at, as Chromium lays it out on that screen.
+        for (float scale : {1.0f, 2.0f}) {
+            const bool shaped = feature == "text" || feature == "cards";
+            auto page = shaped ? olvik::testing::lay_out_page_with_fonts(html.str(), scale)
+                               : olvik::testing::lay_out_page(html.str(), scale);
+            if (!page.ok()) {
+                std::fprintf(stderr, "%s: %s\n", file.c_str(), page.error().c_str());
+                return 1;
+            }
+            const auto& doc = page.value()->document;
+            const auto& layout = *page.value()->layout;
+            olvik::effects::EffectStore store;
+            for (NodeId root : doc.roots()) {
+                for (NodeId id : doc.descendants(root)) {
+                    for (const auto& [key, cell] : doc.get(id)->attributes) {
+                        if (key != "data-cell") continue;
+                        const design_core::LayoutBox* box = layout.get(id);
+                        if (box == nullptr) continue;
+                        // Whole CSS pixels around the painted bounds, so both pictures have one size.
+                        Rect b = box->bounds;
+                        float x0 = std::floor(b.x) - 2, y0 = std::floor(b.y) - 2;
+                        Rect region{x0, y0, std::ceil(b.x + b.w) + 2 - x0, std::ceil(b.y + b.h) + 2 - y0};
                         entry["shots"].push_back({{"x", region.x}, {"y", region.y}, {"w", region.w}, {"h", region.h},
                                                   {"scale", scale}});
                         Shot shot{feature, file.filename(), cell, pages.size(), region, box->rect, box->border, scale, {}};
@@ -233,9 +236,9 @@ int main(int argc, char** argv) {
                     }
                 }
             }
+            pages.push_back(std::move(page).value());
         }
         input["pages"].push_back(entry);
-        pages.push_back(std::move(page).value());
     }
     json theirs = json::parse(design_core::oracle::run_node(OLVIK_PAINT_SHOTS_SCRIPT, input.dump()), nullptr, false);
     if (!theirs.is_array() || theirs.size() != shots.size()) {

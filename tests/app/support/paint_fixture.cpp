@@ -58,7 +58,8 @@ ProgramFonts& program_fonts() {
     return fonts;
 }
 
-Result<std::unique_ptr<LaidOutPage>, std::string> read_page(std::string_view html, TextShaper& shaper) {
+Result<std::unique_ptr<LaidOutPage>, std::string> read_page(std::string_view html, TextShaper& shaper,
+                                                           float device_scale) {
     auto nodes = design_core::testing::read_html_fragment(html);
     if (!nodes.ok()) return err(std::move(nodes).error());
     std::vector<ParsedNode> roots = std::move(nodes).value();
@@ -70,6 +71,7 @@ Result<std::unique_ptr<LaidOutPage>, std::string> read_page(std::string_view htm
     auto page = std::make_unique<LaidOutPage>();
     insert_parsed(page->document, std::nullopt, std::nullopt, {0, 0}, roots);
     page->layout = std::make_unique<LayoutEngine>(kPaintFamily);
+    page->layout->set_device_scale(device_scale);
     CanvasSizes sizes;
     page->layout->update(page->document, shaper, sizes);
     return page;
@@ -82,12 +84,12 @@ design_core::testing::FontShaper& file_shaper() {
 
 }  // namespace
 
-Result<std::unique_ptr<LaidOutPage>, std::string> lay_out_page(std::string_view html) {
-    return read_page(html, file_shaper());
+Result<std::unique_ptr<LaidOutPage>, std::string> lay_out_page(std::string_view html, float device_scale) {
+    return read_page(html, file_shaper(), device_scale);
 }
 
-Result<std::unique_ptr<LaidOutPage>, std::string> lay_out_page_with_fonts(std::string_view html) {
-    auto page = read_page(html, program_fonts().shaper);
+Result<std::unique_ptr<LaidOutPage>, std::string> lay_out_page_with_fonts(std::string_view html, float device_scale) {
+    auto page = read_page(html, program_fonts().shaper, device_scale);
     if (page.ok()) page.value()->fonts = &program_fonts().system;
     return page;
 }

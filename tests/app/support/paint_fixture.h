@@ -28,11 +28,15 @@ struct LaidOutPage {
     text::TextSystem* fonts = nullptr;
 };
 
-design_core::Result<std::unique_ptr<LaidOutPage>, std::string> lay_out_page(std::string_view html);
+// Laid out for a device of `device_scale` pixels per CSS pixel (border widths and text metrics snap to its
+// pixels), as a browser on that screen lays it out.
+design_core::Result<std::unique_ptr<LaidOutPage>, std::string> lay_out_page(std::string_view html,
+                                                                            float device_scale = 2);
 
 // The page laid out by the program's own shaper over one text system for the test process, with its
 // font fallback (emoji included), so that its glyphs can be painted.
-design_core::Result<std::unique_ptr<LaidOutPage>, std::string> lay_out_page_with_fonts(std::string_view html);
+design_core::Result<std::unique_ptr<LaidOutPage>, std::string> lay_out_page_with_fonts(std::string_view html,
+                                                                                       float device_scale = 2);
 
 // Brings the page's layout up to date after an edit of its document.
 void lay_out_again(LaidOutPage& page);

@@ -135,6 +135,7 @@ ClipShape::ClipShape(const design_core::ClipPath& clip, design_core::Rect b) {
         std::vector<design_core::Point> vertices;
         for (const auto& [x, y] : s->points) vertices.push_back({b.x + resolve(x, b.w), b.y + resolve(y, b.h)});
         if (!vertices.empty()) outline_.contours.push_back(std::move(vertices));
+        outline_.rule = s->even_odd ? FillRule::EvenOdd : FillRule::NonZero;
     } else if (const auto* s = std::get_if<C::Path>(&clip)) {
         // The path data in the border box's coordinates, its curves within a fiftieth of a unit. Data with
         // an error makes the declaration invalid, which clips nothing.

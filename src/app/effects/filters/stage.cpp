@@ -532,6 +532,16 @@ std::optional<Rect> region(const design_core::Document& document, const design_c
     return Rect{x0 - reach, y0 - reach, x1 - x0 + 2 * reach, y1 - y0 + 2 * reach};
 }
 
+Rect pixel_region(Rect region, const design_core::LayoutBox& box, float scale) {
+    if (!(scale > 0) || !std::isfinite(scale)) return region;
+    const Rect snapped = on_pixel_grid(region, scale);
+    if (!std::isfinite(snapped.w) || !std::isfinite(snapped.h)) return region;
+    // NOTE: growing by a pixel a side can take a transformed output past the largest side the stage
+    // allocates, at a scale bounded to just fit it: the render then keeps the region as it was.
+    const auto [ow, oh] = output_pixels(output_rect(snapped, own_transform(box), scale), scale);
+    return ow > kLargestSide || oh > kLargestSide ? region : snapped;
+}
+
 float render_scale(Rect region, const design_core::LayoutBox& box, const design_core::Effects* effects,
                    std::span<const design_core::Shadow> text_shadows, bool exact, float requested) {
     // The side limit; std::fmin ignores a NaN operand.

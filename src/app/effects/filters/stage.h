@@ -51,6 +51,11 @@ design_core::Result<EffectOutput, std::string> run_effect_stage(EffectJob job);
 std::optional<design_core::Rect> region(const design_core::Document& document, const design_core::LayoutEngine& layout,
                                         design_core::NodeId node);
 
+// The region grown to whole pixels of `scale`, the scale it is rendered at: the node's edges then fall on
+// the edges of its render's pixels as they fall on the device's, and the image is drawn one to one instead
+// of half a pixel over. The region as it was where growing would take the output past the stage's limit.
+design_core::Rect pixel_region(design_core::Rect region, const design_core::LayoutBox& box, float scale);
+
 // How far backdrop filters read around the node.
 float backdrop_reach(const design_core::Effects& effects);
 

@@ -241,6 +241,11 @@ TEST(Filters, ClipShapes) {
     }
     EXPECT_TRUE(clip_inside(star, {0, 0, 100, 100}, {50, 50}));
     EXPECT_TRUE(clip_inside(star, {0, 0, 100, 100}, {50, 15}));
+    ClipPath::Polygon odd_star = star;
+    odd_star.even_odd = true;
+    EXPECT_FALSE(clip_inside(odd_star, {0, 0, 100, 100}, {50, 50}));
+    EXPECT_TRUE(clip_inside(odd_star, {0, 0, 100, 100}, {50, 15}));
+    EXPECT_NEAR(ClipShape(odd_star, {0, 0, 100, 100}).mask({0, 0}, 1, 100, 100)[50 * 100 + 50], 0.0f, 0.0001f);
     EXPECT_TRUE(clip_inside(ClipPath::Path{d}, {0, 0, 100, 100}, {50, 50}));
     EXPECT_TRUE(clip_inside(ClipPath::Path{"nonzero, \"" + d}, {0, 0, 100, 100}, {50, 50}));
     EXPECT_FALSE(clip_inside(ClipPath::Path{"evenodd, \"" + d}, {0, 0, 100, 100}, {50, 50}));

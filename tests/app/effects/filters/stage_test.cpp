@@ -83,6 +83,42 @@ TEST(EffectStage, RenderScaleFitsTheOutputOnThePixelGrid) {
     }
 }
 
+TEST(EffectStage, PixelRegionGrowsToWholePixelsOfTheScale) {
+    // A 120 × 70 box at (10, 20) whose shadow, moved 1 down and blurred by 3, reaches 4.5 past it: its region
+    // starts half a pixel into a device pixel at scales 1 and 3, and on one at scale 2.
+    design_core::LayoutBox plain;
+    struct Case {
+        Rect region;
+        float scale;
+        Rect grown;
+    };
+    const Case cases[] = {
+        {{5.5f, 16.5f, 129, 79}, 1, {5, 16, 130, 80}},
+        {{5.5f, 16.5f, 129, 79}, 2, {5.5f, 16.5f, 129, 79}},
+        {{5.5f, 16.5f, 129, 79}, 3, {16 / 3.0f, 49 / 3.0f, 388 / 3.0f, 238 / 3.0f}},
+        {{0.25f, 0, 10, 10}, 0, {0.25f, 0, 10, 10}},  // no scale to snap to
+    };
+    for (const Case& c : cases) {
+        const Rect r = pixel_region(c.region, plain, c.scale);
+        EXPECT_NEAR(r.x, c.grown.x, 1e-4f) << c.scale;
+        EXPECT_NEAR(r.y, c.grown.y, 1e-4f) << c.scale;
+        EXPECT_NEAR(r.w, c.grown.w, 1e-4f) << c.scale;
+        EXPECT_NEAR(r.h, c.grown.h, 1e-4f) << c.scale;
+    }
+    // A transformed output bounded to just fit the stage's largest side keeps its region.
+    design_core::LayoutBox scaled;
+    scaled.transform = Affine::scale(5, 1.01f);
+    const Rect wide{0.3f, 0, 10000, 10};
+    const float s = render_scale(wide, scaled, nullptr, {}, true, 2);
+    const Rect kept = pixel_region(wide, scaled, s);
+    EffectJob job;
+    job.box = scaled;
+    job.region = kept;
+    job.scale = s;
+    job.node = filled(std::uint32_t(std::ceil(kept.w * s)), std::uint32_t(std::ceil(kept.h * s)), {0, 0, 255, 255});
+    EXPECT_TRUE(run_effect_stage(std::move(job)).ok());
+}
+
 TEST(EffectStage, AllocateRgba) {
     auto empty = allocate_rgba(0, 100);
     ASSERT_TRUE(empty.ok());
