@@ -176,11 +176,6 @@ Field::Field(const QString& caption, const QString& id, Behaviour behaviour, QWi
     input_->installEventFilter(this);
     input_->setProperty("error", QString());
 
-    connect(input_, &QLineEdit::returnPressed, this, [this] {
-        commit(std::nullopt);
-        // A refused text stays where it was typed.
-        if (!error_ && panel_) panel_->setFocus(Qt::OtherFocusReason);
-    });
     connect(input_, &QLineEdit::textEdited, this, [this] { set_error(std::nullopt); });
 }
 
@@ -331,6 +326,14 @@ bool Field::eventFilter(QObject* watched, QEvent* event) {
             break;
         case QEvent::KeyPress: {
             auto* key = static_cast<QKeyEvent*>(event);
+            // Enter is the Field's alone: the input would pass it on to the panel, where it would
+            // reach the canvas (and select the layer's children) once the focus has moved there.
+            if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+                commit(std::nullopt);
+                // A refused text stays where it was typed.
+                if (!error_ && panel_) panel_->setFocus(Qt::OtherFocusReason);
+                return true;
+            }
             if (key->key() == Qt::Key_Escape) {
                 const QSignalBlocker blocker(input_);
                 input_->setText(settled_);
