@@ -8,6 +8,7 @@
 #include <QPainter>
 
 #include "app/controls/frames.h"
+#include "app/controls/key_press.h"
 #include "app/inspector/inspector.h"
 #include "app/inspector/menu_place.h"
 #include "app/look/icons.h"
@@ -177,6 +178,7 @@ RowButton::RowButton(const QString& id, const QString& icon, const QString& labe
     setAccessibleDescription(id);
     setAutoRaise(true);
     setFocusPolicy(Qt::TabFocus);
+    ring_from_block(this);
     setCursor(Qt::PointingHandCursor);
     setProperty("highlighted", false);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -246,6 +248,17 @@ void RowButton::paintEvent(QPaintEvent*) {
     painter.setFont(f);
     painter.setPen(ink);
     painter.drawText(rect(), Qt::AlignCenter, painter.fontMetrics().elidedText(label_, Qt::ElideRight, width() - 2));
+}
+
+bool RowButton::event(QEvent* event) {
+    // Space and Enter press a focused button, ahead of any key binding.
+    if (controls::claims_press(event)) return true;
+    return QToolButton::event(event);
+}
+
+void RowButton::keyPressEvent(QKeyEvent* event) {
+    if (!controls::presses(*event)) return QToolButton::keyPressEvent(event);
+    if (isEnabled()) click();
 }
 
 // ---- Segmented ----
@@ -329,6 +342,7 @@ Popup::Popup(const QString& id, std::vector<PopupOption> options, std::function<
     setObjectName(id);
     setAccessibleDescription(id);
     setFocusPolicy(Qt::TabFocus);
+    ring_from_block(this);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setCursor(Qt::PointingHandCursor);
     auto* row = flat_row(this, 0);
