@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include "app/controls/key_press.h"
@@ -167,6 +168,9 @@ void Inspector::build_frame(bool with_header) {
     }
     scroll_ = new QScrollArea(this);
     scroll_->setObjectName("inspector-scroll");
+    // Assistive technology finds the panel's body and its bar by name, and scrolls it by the bar's value.
+    scroll_->setAccessibleName(QStringLiteral("Design"));
+    scroll_->verticalScrollBar()->setAccessibleName(QStringLiteral("Scroll Design"));
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->setWidgetResizable(true);
