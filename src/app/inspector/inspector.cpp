@@ -173,6 +173,8 @@ void Inspector::build_frame(bool with_header) {
     scroll_->verticalScrollBar()->setAccessibleName(QStringLiteral("Scroll Design"));
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // No stop of its own: Tab goes from control to control, and the area scrolls to the one focused.
+    scroll_->setFocusPolicy(Qt::NoFocus);
     scroll_->setWidgetResizable(true);
     scroll_->viewport()->setAutoFillBackground(false);
     content_ = new QWidget();
@@ -326,7 +328,7 @@ std::vector<QWidget*> Inspector::tab_stops() const {
     };
     std::vector<Stop> stops;
     for (QWidget* w : findChildren<QWidget*>()) {
-        if ((w->focusPolicy() & Qt::TabFocus) != Qt::TabFocus || w->focusProxy() != nullptr || w == scroll_ ||
+        if ((w->focusPolicy() & Qt::TabFocus) != Qt::TabFocus || w->focusProxy() != nullptr ||
             w->window() != window() || !w->isEnabled() || !w->isVisibleTo(this))
             continue;
         // Where it stands with the body unscrolled, so that rows scrolled out of view keep their place.
@@ -400,29 +402,47 @@ void Inspector::add_token_menu(Field& field, const std::string& key, design_core
         const bool shown = offered();
         if (button->isVisibleTo(button->parentWidget()) != shown) button->setVisible(shown);
     });
-    connect(button, &QToolButton::clicked, button, [this, button, menu, key, kind] {
-        menu->clear();
+    // The entries are made again only for another group of tokens: a menu of thousands opens at once when
+    // only the linked token or the Detach entry changed.
+    auto made_for = std::make_shared<std::shared_ptr<const TokenPairs>>();
+    connect(button, &QToolButton::clicked, button, [this, button, menu, key, kind, made_for] {
         const auto* panel = findChild<Panel*>(QString(), Qt::FindDirectChildrenOnly);
         const std::shared_ptr<const TokenPairs> group = panel != nullptr ? panel->tokens().group(kind) : nullptr;
         const TokenLink link = token_link(key, selected_nodes(*editor_));
-        if (group) {
-            for (const auto& [name, value] : *group) {
-                const QString label = QString::fromStdString(token_label(*editor_, name, kind));
-                QAction* action = menu->addAction(label + '\t' + QString::fromStdString(value));
-                action->setCheckable(true);
-                action->setChecked(link.state == TokenLink::State::One && link.name == name);
-                const std::string reference = "var(" + name + ")";
-                // Queued: the write re-renders the panel, which must not happen inside the menu's own click.
-                connect(action, &QAction::triggered, this, [this, key, reference] { set(key_pairs(key, reference)); },
-                        Qt::QueuedConnection);
+        const QString linked = link.state == TokenLink::State::One ? QString::fromStdString(link.name) : QString();
+        if (menu->isEmpty() || *made_for != group) {
+            menu->clear();
+            *made_for = group;
+            if (group) {
+                for (const auto& [name, value] : *group) {
+                    const QString label = QString::fromStdString(token_label(*editor_, name, kind));
+                    QAction* action = menu->addAction(label + '\t' + QString::fromStdString(value));
+                    action->setCheckable(true);
+                    action->setData(QString::fromStdString(name));
+                    const std::string reference = "var(" + name + ")";
+                    // Queued: the write re-renders the panel, which must not happen inside the menu's own click.
+                    connect(action, &QAction::triggered, this, [this, key, reference] { set(key_pairs(key, reference)); },
+                            Qt::QueuedConnection);
+                }
             }
+            QAction* separator = menu->addSeparator();
+            separator->setObjectName(QStringLiteral("detach-separator"));
+            QAction* detach = menu->addAction(QStringLiteral("Detach"));
+            detach->setObjectName(QStringLiteral("detach"));
+            connect(detach, &QAction::triggered, this, [this, key] { detach_token(key); }, Qt::QueuedConnection);
         }
-        if (link.state != TokenLink::State::None) {
-            if (!menu->isEmpty()) menu->addSeparator();
-            connect(menu->addAction(QStringLiteral("Detach")), &QAction::triggered, this,
-                    [this, key] { detach_token(key); }, Qt::QueuedConnection);
+        bool any = false;
+        for (QAction* action : menu->actions()) {
+            if (action->objectName() == QLatin1String("detach")) {
+                action->setVisible(link.state != TokenLink::State::None);
+            } else if (action->objectName() == QLatin1String("detach-separator")) {
+                action->setVisible(link.state != TokenLink::State::None && group && !group->empty());
+            } else {
+                action->setChecked(!linked.isEmpty() && action->data().toString() == linked);
+            }
+            any = any || action->isVisible();
         }
-        if (menu->isEmpty()) return;
+        if (!any) return;
         open_menu_below(*menu, *button);
     });
 }
