@@ -275,6 +275,19 @@ TEST_F(PanelFit, Pictures) {
             });
         }
     }
+    // The focus ring on a token button, a popup and an alignment cell, each reached by Tab.
+    for (const char* id : {"token-w", "blend", "align-1-1"}) {
+        shoot_both(std::string("focus-") + id, [&] {
+            open_everything(false);
+            select_pass(Pass{"flex", {"flex"}});
+            lay_out(workspace::inspector_min);
+            for (QWidget* w : inspector_->findChildren<QWidget*>(id))
+                if (w->isVisible()) {
+                    w->setFocus(Qt::TabFocusReason);
+                    scroll().ensureWidgetVisible(w);
+                }
+        });
+    }
 }
 
 }  // namespace
