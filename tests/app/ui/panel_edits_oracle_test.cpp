@@ -51,7 +51,7 @@ std::string generated_page(std::mt19937& random) {
     return html + "</div>";
 }
 
-class PanelEdits : public PanelFixture {
+class PanelRandomEdits : public PanelFixture {
   protected:
     std::string page() const {
         return design_core::html::document_to_html(editor_->document, {}, "Inter", "Design", false);
@@ -127,7 +127,7 @@ class PanelEdits : public PanelFixture {
     }
 };
 
-TEST_F(PanelEdits, OracleSeededEditsAreOneStepEachAndExportChromiumsBoxes) {
+TEST_F(PanelRandomEdits, OracleSeededEditsAreOneStepEachAndExportChromiumsBoxes) {
     if (!std::getenv("OLVIK_ORACLE")) GTEST_SKIP() << "oracle test: set OLVIK_ORACLE=1";
     add_tokens();
     QTemporaryDir dir;
