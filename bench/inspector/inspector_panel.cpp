@@ -1,11 +1,13 @@
 // The Design panel over a design of 10,000 boxes (100 frames of 100) and a text, in a 280×900 window,
 // against the window's input floor (a click to its repaint): a selection switch from the text to a frame
 // until the panel has painted ≤ 25 ms; the token groups of a 2,000-token theme rebuilt ≤ 2 ms; one
-// pointer move of a drag in the canvas colour's picker until its square has repainted ≤ 3× the floor.
+// pointer move of a drag in the canvas colour's picker until its square has repainted ≤ 3× the floor; a
+// click on W's token button until its menu of 2,000 size tokens has painted ≤ 16 ms.
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QMenu>
 #include <QVBoxLayout>
 
 #include <chrono>
@@ -127,6 +129,39 @@ void TokensRebuilt2000(benchmark::State& state) {
     state.counters["groups"] = double(cache.groups().size());
 }
 BENCHMARK(TokensRebuilt2000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
+
+void TokenMenu2000Painted(benchmark::State& state) {
+    Scene scene;
+    (void)scene.editor->edit_theme([](design_core::Document& doc) -> design_core::Result<design_core::Unit, std::string> {
+        design_core::Theme theme = doc.theme();
+        for (int i = 0; i < 2000; ++i) theme.set("--spacing-s" + std::to_string(i), std::to_string(i % 64) + "px");
+        doc.set_theme(theme);
+        return design_core::Unit{};
+    });
+    scene.editor->select({scene.frame});
+    ui_test::settle();
+    QWidget* button = nullptr;
+    for (QWidget* w : scene.panel->findChildren<QWidget*>("token-w"))
+        if (w->isVisible()) button = w;
+    if (button == nullptr) {
+        state.SkipWithError("no token button on W");
+        return;
+    }
+    auto* menu = button->findChild<QMenu*>("token-w-menu");
+    PaintCounter counter;
+    menu->installEventFilter(&counter);
+    for (auto _ : state) {
+        const int before = counter.paints;
+        const auto t0 = Clock::now();
+        ui_test::click(button);
+        until_painted(counter, before);
+        state.SetIterationTime(bench::ms_since(t0) / 1000.0);
+        menu->hide();
+        ui_test::settle();
+    }
+    state.counters["entries"] = double(menu->actions().size());
+}
+BENCHMARK(TokenMenu2000Painted)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
 
 void PickerDragEventRepainted(benchmark::State& state) {
     Scene scene;

@@ -1,5 +1,6 @@
 #include "app/inspector/field.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -16,6 +17,7 @@ namespace olvik::inspector {
 namespace {
 
 constexpr int INPUT_CHARACTERS = 4096;
+constexpr const char* RING_FROM_BLOCK = "olvikRingFromBlock";
 
 QFont small_font(const QFont& base) {
     QFont font = base;
@@ -93,6 +95,8 @@ class Caption final : public Label {
     double last_x_ = 0;
 };
 
+void ring_from_block(QWidget* control) { control->setProperty(RING_FROM_BLOCK, true); }
+
 FieldRings::FieldRings(QWidget* block) : QWidget(block) {
     setObjectName("field-rings");
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -100,6 +104,11 @@ FieldRings::FieldRings(QWidget* block) : QWidget(block) {
     setFocusPolicy(Qt::NoFocus);
     setGeometry(block->rect());
     block->installEventFilter(this);
+    // A marked control of the block took or gave up the focus: its ring comes or goes.
+    connect(qApp, &QApplication::focusChanged, this, [this, block](QWidget* old, QWidget* now) {
+        for (QWidget* w : {old, now})
+            if (w != nullptr && w->property(RING_FROM_BLOCK).toBool() && block->isAncestorOf(w)) update();
+    });
     raise();
 }
 
@@ -135,6 +144,13 @@ void FieldRings::paintEvent(QPaintEvent*) {
         } else {
             kit::paint_focus_ring(painter, box, theme.radius);
         }
+    }
+    QWidget* focus = QApplication::focusWidget();
+    if (focus != nullptr && focus->property(RING_FROM_BLOCK).toBool() && parentWidget()->isAncestorOf(focus) &&
+        focus->isVisibleTo(parentWidget())) {
+        painter.setOpacity(1.0);
+        const QRectF box(focus->mapTo(parentWidget(), QPoint(0, 0)), QSizeF(focus->size()));
+        kit::paint_focus_ring(painter, box, std::min<qreal>(theme.radius, box.height() / 2));
     }
 }
 
@@ -176,11 +192,6 @@ Field::Field(const QString& caption, const QString& id, Behaviour behaviour, QWi
     input_->installEventFilter(this);
     input_->setProperty("error", QString());
 
-    connect(input_, &QLineEdit::returnPressed, this, [this] {
-        commit(std::nullopt);
-        // A refused text stays where it was typed.
-        if (!error_ && panel_) panel_->setFocus(Qt::OtherFocusReason);
-    });
     connect(input_, &QLineEdit::textEdited, this, [this] { set_error(std::nullopt); });
 }
 
@@ -331,6 +342,14 @@ bool Field::eventFilter(QObject* watched, QEvent* event) {
             break;
         case QEvent::KeyPress: {
             auto* key = static_cast<QKeyEvent*>(event);
+            // Enter is the Field's alone: the input would pass it on to the panel, where it would
+            // reach the canvas (and select the layer's children) once the focus has moved there.
+            if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+                commit(std::nullopt);
+                // A refused text stays where it was typed.
+                if (!error_ && panel_) panel_->setFocus(Qt::OtherFocusReason);
+                return true;
+            }
             if (key->key() == Qt::Key_Escape) {
                 const QSignalBlocker blocker(input_);
                 input_->setText(settled_);

@@ -28,7 +28,8 @@ namespace olvik::inspector {
 class Caption;
 
 // The focus and danger rings of the Fields inside a block (a section), drawn on a layer over the block
-// so that they reach past the rows, which would clip them.
+// so that they reach past the rows, which would clip them; also the focus ring of any control of the
+// block marked by `ring_from_block`.
 class FieldRings final : public QWidget {
   public:
     explicit FieldRings(QWidget* block);
@@ -37,6 +38,10 @@ class FieldRings final : public QWidget {
     bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent*) override;
 };
+
+// A Tab stop with no room for the focus ring inside its own box (a popup, a row's small button): the
+// ring layer of its block draws the kit's focus ring around it while it has the keyboard focus.
+void ring_from_block(QWidget* control);
 
 class Field : public QWidget {
     Q_OBJECT

@@ -1,5 +1,8 @@
 #include "app/inspector/inspector.h"
 
+#include <algorithm>
+
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEnterEvent>
 #include <QHBoxLayout>
@@ -8,8 +11,11 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
+#include "app/controls/key_press.h"
+#include "app/controls/underlay.h"
 #include "app/editor/token_kinds.h"
 #include "app/inspector/menu_place.h"
 #include "app/inspector/panel.h"
@@ -34,10 +40,21 @@ class HideButton final : public QWidget {
         setAccessibleName(QStringLiteral("Hide Inspector"));
         setAccessibleDescription(QStringLiteral("hide-inspector"));
         setFixedSize(24, 24);
+        setFocusPolicy(Qt::TabFocus);
         setCursor(Qt::PointingHandCursor);
     }
 
   protected:
+    bool event(QEvent* event) override {
+        if (controls::claims_press(event)) return true;
+        return QWidget::event(event);
+    }
+    void keyPressEvent(QKeyEvent* event) override {
+        if (!controls::presses(*event)) return QWidget::keyPressEvent(event);
+        if (pressed_) pressed_();
+    }
+    void focusInEvent(QFocusEvent*) override { update(); }
+    void focusOutEvent(QFocusEvent*) override { update(); }
     void paintEvent(QPaintEvent*) override {
         const kit::Theme& theme = kit::theme();
         QPainter painter(this);
@@ -49,6 +66,7 @@ class HideButton final : public QWidget {
         }
         const QPixmap picture = kit::icon("icons/panel-right.svg", 14, kit::qcolor(theme.muted_foreground), devicePixelRatioF());
         if (!picture.isNull()) painter.drawPixmap(QPoint((width() - 14) / 2, (height() - 14) / 2), picture);
+        if (hasFocus()) kit::paint_focus_ring(painter, QRectF(rect()).adjusted(3, 3, -3, -3), 3);
     }
     void enterEvent(QEnterEvent*) override {
         hovered_ = true;
@@ -150,8 +168,13 @@ void Inspector::build_frame(bool with_header) {
     }
     scroll_ = new QScrollArea(this);
     scroll_->setObjectName("inspector-scroll");
+    // Assistive technology finds the panel's body and its bar by name, and scrolls it by the bar's value.
+    scroll_->setAccessibleName(QStringLiteral("Design"));
+    scroll_->verticalScrollBar()->setAccessibleName(QStringLiteral("Scroll Design"));
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // No stop of its own: Tab goes from control to control, and the area scrolls to the one focused.
+    scroll_->setFocusPolicy(Qt::NoFocus);
     scroll_->setWidgetResizable(true);
     scroll_->viewport()->setAutoFillBackground(false);
     content_ = new QWidget();
@@ -298,12 +321,72 @@ Field* Inspector::field(std::string_view key, const QString& caption) {
     return made;
 }
 
+std::vector<QWidget*> Inspector::tab_stops() const {
+    struct Stop {
+        QWidget* widget;
+        QRect box;
+    };
+    std::vector<Stop> stops;
+    for (QWidget* w : findChildren<QWidget*>()) {
+        if ((w->focusPolicy() & Qt::TabFocus) != Qt::TabFocus || w->focusProxy() != nullptr ||
+            w->window() != window() || !w->isEnabled() || !w->isVisibleTo(this))
+            continue;
+        // Where it stands with the body unscrolled, so that rows scrolled out of view keep their place.
+        const QPoint at = content_->isAncestorOf(w) ? w->mapTo(content_, QPoint(0, 0)) + scroll_->pos()
+                                                    : w->mapTo(this, QPoint(0, 0));
+        stops.push_back({w, QRect(at, w->size())});
+    }
+    std::stable_sort(stops.begin(), stops.end(),
+                     [](const Stop& a, const Stop& b) { return a.box.center().y() < b.box.center().y(); });
+    // A row: the stops whose middles lie within the height of the row's first stop.
+    std::vector<QWidget*> order;
+    for (std::size_t start = 0; start < stops.size();) {
+        const QRect& first = stops[start].box;
+        std::size_t end = start + 1;
+        while (end < stops.size() && stops[end].box.center().y() <= first.bottom()) ++end;
+        std::stable_sort(stops.begin() + static_cast<std::ptrdiff_t>(start),
+                         stops.begin() + static_cast<std::ptrdiff_t>(end),
+                         [](const Stop& a, const Stop& b) { return a.box.left() < b.box.left(); });
+        for (std::size_t i = start; i < end; ++i) order.push_back(stops[i].widget);
+        start = end;
+    }
+    return order;
+}
+
+bool Inspector::focusNextPrevChild(bool next) {
+    const std::vector<QWidget*> stops = tab_stops();
+    QWidget* focus = QApplication::focusWidget();
+    const auto reason = next ? Qt::TabFocusReason : Qt::BacktabFocusReason;
+    if (stops.empty()) return QWidget::focusNextPrevChild(next);
+    const auto at = std::find(stops.begin(), stops.end(), focus);
+    if (at == stops.end()) {
+        (next ? stops.front() : stops.back())->setFocus(reason);
+        return true;
+    }
+    const std::ptrdiff_t index = (at - stops.begin()) + (next ? 1 : -1);
+    if (index >= 0 && index < static_cast<std::ptrdiff_t>(stops.size())) {
+        stops[static_cast<std::size_t>(index)]->setFocus(reason);
+        return true;
+    }
+    // Past the last (or before the first): the window's next stop outside the panel.
+    for (QWidget* w = next ? nextInFocusChain() : previousInFocusChain(); w != nullptr && w != this;
+         w = next ? w->nextInFocusChain() : w->previousInFocusChain()) {
+        if (isAncestorOf(w) || w->window() != window()) continue;
+        if ((w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && w->focusProxy() == nullptr && w->isEnabled() &&
+            w->isVisible()) {
+            w->setFocus(reason);
+            return true;
+        }
+    }
+    (next ? stops.front() : stops.back())->setFocus(reason);
+    return true;
+}
+
 void Inspector::add_token_menu(Field& field, const std::string& key, design_core::TokenKind kind) {
     const QString id = element_id(QStringLiteral("token-") + QString::fromStdString(key));
     auto* button = new RowButton(id, QStringLiteral("icons/diamond.svg"), QStringLiteral("Design Tokens"));
     button->setToolTip(QStringLiteral("Design Tokens"));
     button->setFixedSize(16, 16);
-    button->setFocusPolicy(Qt::NoFocus);
     // After the value and its unit, inside the Field's frame (the caption's parent).
     if (auto* row = qobject_cast<QHBoxLayout*>(field.caption()->parentWidget()->layout())) row->addWidget(button);
     auto* menu = new QMenu(button);
@@ -319,29 +402,47 @@ void Inspector::add_token_menu(Field& field, const std::string& key, design_core
         const bool shown = offered();
         if (button->isVisibleTo(button->parentWidget()) != shown) button->setVisible(shown);
     });
-    connect(button, &QToolButton::clicked, button, [this, button, menu, key, kind] {
-        menu->clear();
+    // The entries are made again only for another group of tokens: a menu of thousands opens at once when
+    // only the linked token or the Detach entry changed.
+    auto made_for = std::make_shared<std::shared_ptr<const TokenPairs>>();
+    connect(button, &QToolButton::clicked, button, [this, button, menu, key, kind, made_for] {
         const auto* panel = findChild<Panel*>(QString(), Qt::FindDirectChildrenOnly);
         const std::shared_ptr<const TokenPairs> group = panel != nullptr ? panel->tokens().group(kind) : nullptr;
         const TokenLink link = token_link(key, selected_nodes(*editor_));
-        if (group) {
-            for (const auto& [name, value] : *group) {
-                const QString label = QString::fromStdString(token_label(*editor_, name, kind));
-                QAction* action = menu->addAction(label + '\t' + QString::fromStdString(value));
-                action->setCheckable(true);
-                action->setChecked(link.state == TokenLink::State::One && link.name == name);
-                const std::string reference = "var(" + name + ")";
-                // Queued: the write re-renders the panel, which must not happen inside the menu's own click.
-                connect(action, &QAction::triggered, this, [this, key, reference] { set(key_pairs(key, reference)); },
-                        Qt::QueuedConnection);
+        const QString linked = link.state == TokenLink::State::One ? QString::fromStdString(link.name) : QString();
+        if (menu->isEmpty() || *made_for != group) {
+            menu->clear();
+            *made_for = group;
+            if (group) {
+                for (const auto& [name, value] : *group) {
+                    const QString label = QString::fromStdString(token_label(*editor_, name, kind));
+                    QAction* action = menu->addAction(label + '\t' + QString::fromStdString(value));
+                    action->setCheckable(true);
+                    action->setData(QString::fromStdString(name));
+                    const std::string reference = "var(" + name + ")";
+                    // Queued: the write re-renders the panel, which must not happen inside the menu's own click.
+                    connect(action, &QAction::triggered, this, [this, key, reference] { set(key_pairs(key, reference)); },
+                            Qt::QueuedConnection);
+                }
             }
+            QAction* separator = menu->addSeparator();
+            separator->setObjectName(QStringLiteral("detach-separator"));
+            QAction* detach = menu->addAction(QStringLiteral("Detach"));
+            detach->setObjectName(QStringLiteral("detach"));
+            connect(detach, &QAction::triggered, this, [this, key] { detach_token(key); }, Qt::QueuedConnection);
         }
-        if (link.state != TokenLink::State::None) {
-            if (!menu->isEmpty()) menu->addSeparator();
-            connect(menu->addAction(QStringLiteral("Detach")), &QAction::triggered, this,
-                    [this, key] { detach_token(key); }, Qt::QueuedConnection);
+        bool any = false;
+        for (QAction* action : menu->actions()) {
+            if (action->objectName() == QLatin1String("detach")) {
+                action->setVisible(link.state != TokenLink::State::None);
+            } else if (action->objectName() == QLatin1String("detach-separator")) {
+                action->setVisible(link.state != TokenLink::State::None && group && !group->empty());
+            } else {
+                action->setChecked(!linked.isEmpty() && action->data().toString() == linked);
+            }
+            any = any || action->isVisible();
         }
-        if (menu->isEmpty()) return;
+        if (!any) return;
         open_menu_below(*menu, *button);
     });
 }

@@ -149,12 +149,17 @@ class Inspector : public QWidget {
     // The element id for `id`, with the count of earlier uses appended when it repeats.
     QString element_id(const QString& id);
 
+    // The panel's Tab stops as Tab visits them: row by row from the top, left to right in a row.
+    std::vector<QWidget*> tab_stops() const;
+
   signals:
     // Emitted by every render, before the sections and controls read anew.
     void rendering();
 
   protected:
     void paintEvent(QPaintEvent*) override;
+    // Tab and Shift+Tab go through `tab_stops`; past either end the focus leaves the panel.
+    bool focusNextPrevChild(bool next) override;
 
     // Writes the resolved values of the selection's properties of `key` that are linked to a token,
     // dropping the links (the boxes stay where they are), one edit.

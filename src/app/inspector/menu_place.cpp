@@ -23,7 +23,20 @@ QPoint menu_place(const QRect& anchor, QSize size, const QRect& available, int g
     return {x, y};
 }
 
+QString menu_name(const QWidget& anchor) {
+    if (!anchor.toolTip().isEmpty()) return anchor.toolTip();
+    const QWidget* row = anchor.parentWidget();
+    if (row != nullptr && !row->accessibleName().isEmpty()) return row->accessibleName();
+    return anchor.accessibleName();
+}
+
 void open_menu_below(QMenu& menu, const QWidget& anchor) {
+    menu.setAccessibleName(menu_name(anchor));
+    // An entry triggered without a click (assistive technology's press) closes the menu as a click does.
+    if (!menu.property("olvikClosesOnTrigger").toBool()) {
+        menu.setProperty("olvikClosesOnTrigger", true);
+        QObject::connect(&menu, &QMenu::triggered, &menu, [&menu] { menu.hide(); });
+    }
     const QRect global(anchor.mapToGlobal(QPoint(0, 0)), anchor.size());
     QScreen* screen = QGuiApplication::screenAt(global.center());
     if (screen == nullptr) screen = anchor.screen();

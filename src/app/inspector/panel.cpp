@@ -12,7 +12,9 @@
 
 #include "app/actions/keymap.h"
 #include "app/controls/color_picker.h"
+#include "app/controls/key_press.h"
 #include "app/controls/push_button.h"
+#include "app/controls/underlay.h"
 #include "app/inspector/component/component.h"
 #include "app/inspector/effects/section.h"
 #include "app/inspector/exporting/export.h"
@@ -333,6 +335,7 @@ class PresetRow final : public QWidget {
         setObjectName("preset-" + name);
         setAccessibleName(name);
         setAccessibleDescription(objectName());
+        setFocusPolicy(Qt::TabFocus);
         setCursor(Qt::PointingHandCursor);
         setFixedHeight(30);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -361,7 +364,18 @@ class PresetRow final : public QWidget {
         painter.setFont(sized(font(), 12));
         painter.setPen(kit::qcolor(theme.muted_foreground));
         painter.drawText(text, Qt::AlignVCenter | Qt::AlignRight, QString::fromStdString(preset_caption(preset_)));
+        if (hasFocus()) kit::paint_focus_ring(painter, QRectF(rect()).adjusted(3, 3, -3, -3), 3);
     }
+    bool event(QEvent* event) override {
+        if (controls::claims_press(event)) return true;
+        return QWidget::event(event);
+    }
+    void keyPressEvent(QKeyEvent* event) override {
+        if (!controls::presses(*event)) return QWidget::keyPressEvent(event);
+        if (pick_) pick_();
+    }
+    void focusInEvent(QFocusEvent*) override { update(); }
+    void focusOutEvent(QFocusEvent*) override { update(); }
     void enterEvent(QEnterEvent*) override {
         hovered_ = true;
         update();

@@ -1,5 +1,7 @@
 #include "app/inspector/rows.h"
 
+#include <QAccessibleWidget>
+#include <QAbstractButton>
 #include <QActionGroup>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -8,6 +10,7 @@
 #include <QPainter>
 
 #include "app/controls/frames.h"
+#include "app/controls/key_press.h"
 #include "app/inspector/inspector.h"
 #include "app/inspector/menu_place.h"
 #include "app/look/icons.h"
@@ -16,6 +19,9 @@
 namespace olvik::inspector {
 
 namespace {
+
+// Installs the accessibility of the controls that open menus (below), once.
+void install_accessible();
 
 constexpr int ROW_GAP = 8;
 constexpr int SIDE = 12;
@@ -172,11 +178,13 @@ void Section::refresh() {
 
 RowButton::RowButton(const QString& id, const QString& icon, const QString& label, QWidget* parent)
     : QToolButton(parent), icon_(icon), label_(label) {
+    install_accessible();
     setObjectName(id);
     setAccessibleName(label);
     setAccessibleDescription(id);
     setAutoRaise(true);
     setFocusPolicy(Qt::TabFocus);
+    ring_from_block(this);
     setCursor(Qt::PointingHandCursor);
     setProperty("highlighted", false);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -246,6 +254,17 @@ void RowButton::paintEvent(QPaintEvent*) {
     painter.setFont(f);
     painter.setPen(ink);
     painter.drawText(rect(), Qt::AlignCenter, painter.fontMetrics().elidedText(label_, Qt::ElideRight, width() - 2));
+}
+
+bool RowButton::event(QEvent* event) {
+    // Space and Enter press a focused button, ahead of any key binding.
+    if (controls::claims_press(event)) return true;
+    return QToolButton::event(event);
+}
+
+void RowButton::keyPressEvent(QKeyEvent* event) {
+    if (!controls::presses(*event)) return QToolButton::keyPressEvent(event);
+    if (isEnabled()) click();
 }
 
 // ---- Segmented ----
@@ -318,6 +337,82 @@ void Toggles::refresh() {
 
 // ---- Popup ----
 
+namespace {
+
+// A control that opens a menu (a Popup, a row's button) to assistive technology. A popup window is no
+// child of the application in the accessibility tree, so the open menu is the control's last child,
+// where a screen reader finds its entries. Press (and Show Menu, when it has a menu) do what a click does.
+class MenuOwnerAccessible final : public QAccessibleWidget {
+  public:
+    MenuOwnerAccessible(QWidget* control, std::function<void()> press)
+        : QAccessibleWidget(control), press_(std::move(press)) {}
+
+    int childCount() const override { return QAccessibleWidget::childCount() + (open_menu() != nullptr ? 1 : 0); }
+    QAccessibleInterface* child(int index) const override {
+        if (QMenu* menu = open_menu(); menu != nullptr && index == QAccessibleWidget::childCount())
+            return QAccessible::queryAccessibleInterface(menu);
+        return QAccessibleWidget::child(index);
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        if (QMenu* menu = open_menu(); menu != nullptr && child != nullptr && child->object() == menu)
+            return QAccessibleWidget::childCount();
+        return QAccessibleWidget::indexOfChild(child);
+    }
+    QAccessible::Role role() const override {
+        // Asked each time: a button's menu may be made after the button.
+        if (qobject_cast<const Popup*>(widget()) != nullptr) return QAccessible::ComboBox;
+        return menu() != nullptr ? QAccessible::ButtonMenu : QAccessible::Button;
+    }
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        if (const auto* button = qobject_cast<const QAbstractButton*>(widget()); button && button->isCheckable()) {
+            state.checkable = true;
+            state.checked = button->isChecked();
+        }
+        if (menu() != nullptr) state.hasPopup = true;
+        return state;
+    }
+    QStringList actionNames() const override {
+        QStringList names{QAccessibleActionInterface::pressAction()};
+        if (menu() != nullptr) names.prepend(QAccessibleActionInterface::showMenuAction());
+        return names;
+    }
+    void doAction(const QString& action) override {
+        if (action != QAccessibleActionInterface::showMenuAction() && action != QAccessibleActionInterface::pressAction())
+            return QAccessibleWidget::doAction(action);
+        if (widget()->isEnabled()) press_();
+    }
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Value) {
+            if (const auto* popup = qobject_cast<const Popup*>(widget())) return popup->label();
+        }
+        return QAccessibleWidget::text(t);
+    }
+
+  private:
+    QMenu* menu() const { return widget()->findChild<QMenu*>(QString(), Qt::FindDirectChildrenOnly); }
+    QMenu* open_menu() const {
+        QMenu* made = menu();
+        return made != nullptr && made->isVisible() ? made : nullptr;
+    }
+    std::function<void()> press_;
+};
+
+QAccessibleInterface* menu_owner_accessible(const QString&, QObject* object) {
+    if (auto* popup = qobject_cast<Popup*>(object))
+        return new MenuOwnerAccessible(popup, [popup] { popup->popup(); });
+    if (auto* button = qobject_cast<RowButton*>(object))
+        return new MenuOwnerAccessible(button, [button] { button->click(); });
+    return nullptr;
+}
+
+void install_accessible() {
+    static const bool installed = (QAccessible::installFactory(menu_owner_accessible), true);
+    (void)installed;
+}
+
+}  // namespace
+
 Popup::Popup(const QString& id, std::vector<PopupOption> options, std::function<std::optional<std::string>()> current,
              std::function<void(const std::string&)> on_pick, QWidget* parent)
     : QWidget(parent),
@@ -326,9 +421,11 @@ Popup::Popup(const QString& id, std::vector<PopupOption> options, std::function<
       on_pick_(std::move(on_pick)),
       label_(nullptr),
       menu_(new QMenu(this)) {
+    install_accessible();
     setObjectName(id);
     setAccessibleDescription(id);
     setFocusPolicy(Qt::TabFocus);
+    ring_from_block(this);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setCursor(Qt::PointingHandCursor);
     auto* row = flat_row(this, 0);

@@ -66,6 +66,8 @@ class RowButton : public QToolButton {
 
   protected:
     void paintEvent(QPaintEvent*) override;
+    bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
   private:
     QString icon_;

@@ -11,10 +11,12 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QScrollArea>
 
 #include <cstdlib>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -366,6 +368,145 @@ TEST_F(DesignTabTest, TheMenusUndoWithTheFocusInTheLayersPanelUndoesTheDesign) {
     undo->trigger();
     settle();
     EXPECT_EQ(editor_->document.get(box), nullptr);
+}
+
+// ---- The Design panel's keys ----
+
+// Every kind of layer the panel has sections for.
+constexpr const char* EVERY_SECTION_PAGE =
+    R"(<div data-probe="flex" style="display: flex; gap: 8px; padding: 4px; width: 320px; height: 200px;)"
+    R"( border: 2px solid #334455; border-radius: 4px; background: #eeeeee; box-shadow: 0 2px 4px #0004;)"
+    R"( opacity: 0.5"><p data-probe="text" style="font-size: 14px; line-height: 1.4; flex: 1 1 0">Words</p>)"
+    R"(<img data-probe="image" style="width: 40px; height: 40px; object-fit: cover")"
+    R"( src="data:image/png;base64,iVBORw0KGgo="></div>)"
+    R"(<div data-probe="grid" style="display: grid; grid-template-columns: repeat(3, 1fr); gap: 4px;)"
+    R"( width: 300px; height: 120px"><div data-probe="cell" style="width: 20px; height: 20px"></div></div>)";
+
+// With the focus on the panel after Enter in any Field of any section, Ctrl+Z undoes the Field's edit,
+// and Ctrl+Shift+Z and Ctrl+Y redo it, as the Edit menu does; inside a Field, Ctrl+Z is the Field's own.
+TEST_F(DesignTabTest, UndoAndRedoKeysFromEverySectionsFieldsActOnTheDesign) {
+    {
+        Editor::Update update(*editor_);
+        auto ids = design_core::ops::insert_html(editor_->document, std::nullopt,
+                                                 design_core::ops::InsertMode::Append, EVERY_SECTION_PAGE, {0, 0});
+        ASSERT_TRUE(ids.ok());
+        editor_->changed();
+    }
+    const auto probe = [this](std::string_view name) {
+        for (NodeId id : editor_->document.nodes().keys())
+            if (const design_core::Node* node = editor_->document.get(id); node && node->attr("data-probe") == name)
+                return id;
+        ADD_FAILURE() << "no probe " << name;
+        return NodeId{};
+    };
+    const auto page = [this] {
+        return design_core::html::document_to_html(editor_->document, {}, "Inter", "Design", false);
+    };
+    inspector::Inspector* panel = workspace_->inspector();
+    auto* scroll = panel->findChild<QScrollArea*>("inspector-scroll");
+    ASSERT_NE(scroll, nullptr);
+    const auto shown_input = [panel](const QString& id) -> QLineEdit* {
+        for (auto* input : panel->findChildren<QLineEdit*>(id))
+            if (input->isVisible() && input->isEnabled()) return input;
+        return nullptr;
+    };
+    // What a Field without steps takes: a colour, or a number.
+    const std::vector<QString> typed{QStringLiteral("#123456"), QStringLiteral("3")};
+    std::set<std::string> sections_seen, sections_keyed;
+    for (const std::vector<std::string_view>& selection : std::vector<std::vector<std::string_view>>{
+             {"flex"}, {"text"}, {"image"}, {"grid"}, {"cell"}}) {
+        std::vector<NodeId> ids;
+        for (std::string_view name : selection) ids.push_back(probe(name));
+        editor_->select(ids);
+        settle();
+        panel->render_now();
+        settle();
+        std::vector<std::pair<QString, QString>> fields;  // the input's id, its section's title
+        for (inspector::Field* field : panel->findChildren<inspector::Field*>()) {
+            if (!field->isVisible() || field->disabled()) continue;
+            QString title;
+            for (QWidget* up = field; up != nullptr && title.isEmpty(); up = up->parentWidget())
+                if (auto* section = qobject_cast<inspector::Section*>(up)) title = section->title();
+            sections_seen.insert(title.toStdString());
+            fields.emplace_back(field->id(), title);
+        }
+        ASSERT_FALSE(fields.empty());
+        for (const auto& [id, title] : fields) {
+            SCOPED_TRACE(std::string(selection.front()) + " " + id.toStdString());
+            clock_->advance(std::chrono::seconds(10));
+            ASSERT_EQ(editor_->selection, ids);
+            QLineEdit* input = shown_input(id);
+            ASSERT_NE(input, nullptr);
+            scroll->ensureWidgetVisible(input);
+            settle();
+            const std::string before = page();
+            const std::size_t depth = editor_->document.undo_steps().size();
+            const QString shown = input->text();
+            // Inside the Field, Ctrl+Z takes back what was typed there and leaves the design alone.
+            click(input);
+            settle();
+            ASSERT_TRUE(input->hasFocus());
+            ASSERT_TRUE(key("end").ok());
+            type("7");
+            ASSERT_NE(input->text(), shown);
+            ASSERT_TRUE(key("secondary-z").ok());
+            settle();
+            EXPECT_EQ(input->text(), shown);
+            EXPECT_TRUE(input->hasFocus());
+            EXPECT_EQ(page(), before);
+            EXPECT_EQ(editor_->document.undo_steps().size(), depth);
+            // One edit: a step up, else a colour or a number typed; then Enter hands the focus to the panel.
+            ASSERT_TRUE(key("up").ok());
+            settle();
+            ASSERT_TRUE(key("enter").ok());
+            settle();
+            for (const QString& text : typed) {
+                if (editor_->document.undo_steps().size() != depth) break;
+                if (!input->hasFocus()) click(input);
+                ASSERT_TRUE(key("secondary-a").ok());
+                type(text);
+                ASSERT_TRUE(key("enter").ok());
+                settle();
+            }
+            if (editor_->document.undo_steps().size() == depth) {
+                // Neither steps nor takes a colour (a name, a text): nothing to undo. A refused text
+                // keeps the focus, and Escape there takes it back.
+                if (input->hasFocus()) ASSERT_TRUE(key("escape").ok());
+                ASSERT_EQ(page(), before);
+                workspace_->canvas()->setFocus(Qt::OtherFocusReason);
+                settle();
+                continue;
+            }
+            ASSERT_EQ(editor_->document.undo_steps().size(), depth + 1);
+            // The Enter was the Field's: the canvas did not take it (to select the layer's children).
+            ASSERT_EQ(editor_->selection, ids);
+            QWidget* focus = QApplication::focusWidget();
+            ASSERT_TRUE(focus == panel || panel->isAncestorOf(focus));
+            ASSERT_EQ(qobject_cast<QLineEdit*>(focus), nullptr);
+            const std::string after = page();
+            ASSERT_NE(after, before);
+            struct Press {
+                const char* keystroke;
+                bool undone;
+            };
+            for (const Press& press : {Press{"secondary-z", true}, Press{"secondary-shift-z", false},
+                                       Press{"secondary-z", true}, Press{"ctrl-y", false},
+                                       Press{"secondary-z", true}}) {
+                SCOPED_TRACE(press.keystroke);
+                ASSERT_TRUE(key(press.keystroke).ok());
+                settle();
+                EXPECT_EQ(page(), press.undone ? before : after);
+                EXPECT_EQ(editor_->document.undo_steps().size(), press.undone ? depth : depth + 1);
+            }
+            sections_keyed.insert(title.toStdString());
+            workspace_->canvas()->setFocus(Qt::OtherFocusReason);
+            settle();
+        }
+    }
+    // Every section that showed a Field had one that wrote, undid and redid by the keys.
+    EXPECT_EQ(sections_keyed, sections_seen);
+    for (const char* title : {"Layout", "Position", "Appearance", "Text", "Stroke", "Fill", "Effects", "Flex child", "Grid child"})
+        EXPECT_TRUE(sections_keyed.count(title)) << title;
 }
 
 // ---- Paste ----

@@ -2,10 +2,15 @@
 // scrollbar showing, no visible control of any section ends past the right edge of the scroll area's
 // viewport (nothing runs under the bar or is cut off). Run in DejaVu Sans and, under
 // OLVIK_UI_FONT=system, in the system's own interface font. Pictures at the narrowest and widest widths.
+// Tab goes through every control the panel shows, row by row, and Shift+Tab back.
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMenu>
 #include <QScrollArea>
 #include <QScrollBar>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -171,6 +176,94 @@ TEST_F(PanelFit, EveryControlEndsInsideTheViewportAtEverySplitterWidth) {
     }
 }
 
+// The controls a person can click: buttons, inputs and whatever shows the pointing hand. The font
+// family's chevrons open the list of the family's input, which is its Tab stop.
+std::vector<QWidget*> clickable(QWidget* panel) {
+    std::vector<QWidget*> out;
+    for (QWidget* w : panel->findChildren<QWidget*>()) {
+        if (w->isWindow() || w->window() != panel->window() || !w->isVisibleTo(panel) || !w->isEnabled() ||
+            w->testAttribute(Qt::WA_TransparentForMouseEvents) || w->focusProxy() != nullptr)
+            continue;
+        if (QString(w->metaObject()->className()) == "olvik::controls::PopupChevrons") continue;
+        const bool pointing = w->testAttribute(Qt::WA_SetCursor) && w->cursor().shape() == Qt::PointingHandCursor;
+        if (pointing || qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w)) out.push_back(w);
+    }
+    return out;
+}
+
+std::string name_of(const QWidget* w) {
+    QString name = w->objectName();
+    for (const QWidget* up = w->parentWidget(); name.isEmpty() && up != nullptr; up = up->parentWidget())
+        if (!up->objectName().isEmpty()) name = "in " + up->objectName();
+    return std::string(w->metaObject()->className()) + " " + name.toStdString();
+}
+
+TEST_F(PanelFit, TabVisitsEveryControlRowByRowAndShiftTabGoesBack) {
+    add_tokens();
+    for (bool open : {false, true}) {
+        open_everything(open);
+        for (const Pass& pass : passes()) {
+            SCOPED_TRACE(std::string(pass.name) + (open ? ", opened" : ""));
+            lay_out(272);
+            select_pass(pass);
+            lay_out(272);
+            inspector_->setFocus(Qt::OtherFocusReason);
+            settle();
+            std::vector<QWidget*> visited;
+            for (int i = 0; i < 400; ++i) {
+                ASSERT_TRUE(ui_test::key("tab").ok());
+                QWidget* focus = QApplication::focusWidget();
+                if (focus == nullptr || !inspector_->isAncestorOf(focus) ||
+                    std::find(visited.begin(), visited.end(), focus) != visited.end())
+                    break;
+                visited.push_back(focus);
+            }
+            // Every control is a stop.
+            std::string missed;
+            for (QWidget* w : clickable(inspector_))
+                if (std::find(visited.begin(), visited.end(), w) == visited.end()) missed += "\n  " + name_of(w);
+            EXPECT_TRUE(missed.empty()) << "not reached by Tab:" << missed;
+            // Reading order, the body unscrolled: never back up a row, and left to right within one.
+            QWidget* body = scroll().widget();
+            const auto box = [&](QWidget* w) {
+                const QPoint at = body->isAncestorOf(w) ? w->mapTo(body, QPoint(0, 0)) + scroll().pos()
+                                                        : w->mapTo(inspector_, QPoint(0, 0));
+                return QRect(at, w->size());
+            };
+            for (std::size_t i = 1; i < visited.size(); ++i) {
+                const QRect a = box(visited[i - 1]);
+                const QRect b = box(visited[i]);
+                EXPECT_GE(b.center().y(), a.top()) << name_of(visited[i - 1]) << " then " << name_of(visited[i]);
+                if (b.center().y() <= a.bottom() && a.center().y() >= b.top())
+                    EXPECT_GE(b.left(), a.left()) << name_of(visited[i - 1]) << " then " << name_of(visited[i]);
+            }
+            // Shift+Tab walks the same stops back.
+            for (std::size_t i = visited.size(); i-- > 1 && i + 6 > visited.size();) {
+                visited[i]->setFocus(Qt::TabFocusReason);
+                ASSERT_TRUE(ui_test::key("shift-tab").ok());
+                EXPECT_EQ(QApplication::focusWidget(), visited[i - 1]) << name_of(visited[i]);
+            }
+        }
+    }
+    // A focused token button opens its menu from Space.
+    open_everything(false);
+    select_pass(Pass{"flex", {"flex"}});
+    lay_out(272);
+    QWidget* token = nullptr;
+    for (auto* w : inspector_->findChildren<QWidget*>("token-w"))
+        if (w->isVisible()) token = w;
+    ASSERT_NE(token, nullptr);
+    token->setFocus(Qt::TabFocusReason);
+    settle();
+    ASSERT_TRUE(ui_test::key("space").ok());
+    settle();
+    auto* menu = token->findChild<QMenu*>("token-w-menu");
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(menu->isVisible());
+    ASSERT_TRUE(ui_test::key("escape").ok());
+    settle();
+}
+
 TEST_F(PanelFit, Pictures) {
     add_tokens();
     for (int width : {workspace::inspector_min, workspace::inspector_max}) {
@@ -181,6 +274,19 @@ TEST_F(PanelFit, Pictures) {
                 lay_out(width);
             });
         }
+    }
+    // The focus ring on a token button, a popup and an alignment cell, each reached by Tab.
+    for (const char* id : {"token-w", "blend", "align-1-1"}) {
+        shoot_both(std::string("focus-") + id, [&] {
+            open_everything(false);
+            select_pass(Pass{"flex", {"flex"}});
+            lay_out(workspace::inspector_min);
+            for (QWidget* w : inspector_->findChildren<QWidget*>(id))
+                if (w->isVisible()) {
+                    w->setFocus(Qt::TabFocusReason);
+                    scroll().ensureWidgetVisible(w);
+                }
+        });
     }
 }
 

@@ -50,8 +50,10 @@ class TokenPicker : public PanelFixture {
         std::vector<std::string> out;
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         if (menu == nullptr) return out;
-        for (QAction* action : menu->actions())
+        for (QAction* action : menu->actions()) {
+            if (!action->isVisible()) continue;
             out.push_back(action->isSeparator() ? std::string("-") : action->text().replace('\t', " | ").toStdString());
+        }
         menu->close();
         settle();
         return out;

@@ -6,10 +6,12 @@
 #include <vector>
 
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include "app/controls/key_press.h"
 #include "app/inspector/inspector.h"
 #include "app/look/theme.h"
 
@@ -125,6 +127,8 @@ class AlignCell final : public QWidget {
         setAccessibleName(id);
         setAccessibleDescription(id);
         setFixedSize(18, 18);
+        setFocusPolicy(Qt::TabFocus);
+        ring_from_block(this);
         setCursor(Qt::PointingHandCursor);
         setProperty("highlighted", false);
         setAttribute(Qt::WA_Hover);
@@ -154,6 +158,14 @@ class AlignCell final : public QWidget {
     }
     void mouseReleaseEvent(QMouseEvent* event) override {
         if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && on_click) on_click();
+    }
+    bool event(QEvent* event) override {
+        if (controls::claims_press(event)) return true;
+        return QWidget::event(event);
+    }
+    void keyPressEvent(QKeyEvent* event) override {
+        if (!controls::presses(*event)) return QWidget::keyPressEvent(event);
+        if (on_click) on_click();
     }
     void enterEvent(QEnterEvent*) override { update(); }
     void leaveEvent(QEvent*) override { update(); }
