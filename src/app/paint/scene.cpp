@@ -379,11 +379,21 @@ struct QPainterScene::State {
             const QRgb* in = reinterpret_cast<const QRgb*>(source.constScanLine(from.y() + v - y0)) + from.x() - x0;
             QRgb* out = reinterpret_cast<QRgb*>(bits + stride * v);
             int u = area.left();
+            // The row below is a picture's width away, past what the processor fetches ahead by itself.
+            if (v < area.bottom()) {
+                const uchar* below = reinterpret_cast<const uchar*>(out + u) + stride;
+                const uchar* end = reinterpret_cast<const uchar*>(out + area.right()) + stride;
+                for (; below <= end; below += 64) __builtin_prefetch(below, 1);
+                __builtin_prefetch(end, 1);
+            }
 #ifdef __SSE2__
             // Four pixels at a time, the same products as `byte_mul` in 16-bit lanes.
             const __m128i low = _mm_set1_epi32(0x00ff00ff), half = _mm_set1_epi16(0x80), full = _mm_set1_epi16(255);
+            const __m128i clear = _mm_setzero_si128();
             for (; u + 3 <= area.right(); u += 4) {
                 const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + u));
+                // Four clear pixels leave the target as it is (a blurred edge's outer rows and columns).
+                if (_mm_movemask_epi8(_mm_cmpeq_epi32(s, clear)) == 0xffff) continue;
                 const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + u));
                 __m128i a = _mm_srli_epi32(s, 24);
                 a = _mm_sub_epi16(full, _mm_or_si128(a, _mm_slli_epi32(a, 16)));
