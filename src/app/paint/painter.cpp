@@ -407,7 +407,8 @@ Hsla hsla(const Color& color, float opacity) {
     float h = 0;
     if (d != 0) {
         if (max == r) {
-            h = std::fmod((g - b) / d, 6.0f);
+            // |g - b| <= d: within (-6, 6), where the remainder by 6 is the number itself.
+            h = (g - b) / d;
             if (h < 0) h += 6;
             h /= 6;
         } else if (max == g) {
