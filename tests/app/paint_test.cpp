@@ -149,6 +149,28 @@ std::vector<float> quad_widths(const RecordingScene& scene) {
     return widths;
 }
 
+TEST(Painter, LongListsPaintTheirEntriesInThePhasesShortOnesDo) {
+    // Labelled boxes in a column of blocks paint all backgrounds before any text (the in-flow phases); as
+    // flex items, each paints whole, box and text together. A short column and one long enough to be
+    // culled as a list alike.
+    for (const char* display : {"block", "flex"}) {
+        for (int count : {10, 80}) {
+            std::string column;
+            for (int i = 0; i < count; ++i) column += "<div style=\"width: 60px; height: 12px; background-color: red\">a</div>";
+            Painted painted(root(std::string("width: 100px; flex-direction: column; display: ") + display, column));
+            std::string order;  // a box's colour as "b", a glyph as "g", in painting order
+            for (const RecordingScene::Op& op : painted.scene.ops) {
+                if (std::holds_alternative<RecordingScene::MaskedQuad>(op)) order += 'b';
+                if (std::holds_alternative<RecordingScene::Glyph>(op)) order += 'g';
+            }
+            std::string expected;
+            for (int i = 0; i < count; ++i) expected += std::string(display) == "flex" ? "bg" : "b";
+            if (std::string(display) == "block") expected += std::string(std::size_t(count), 'g');
+            EXPECT_EQ(order, expected) << display << ", " << count << " boxes";
+        }
+    }
+}
+
 TEST(Painter, BoxesPaintInTheLayersOfTheirStackingContext) {
     // A static box (width 100) holding a negative z-index (10) and a positioned box (30), then a later
     // in-flow box (50): the negative one paints under the static box, the positioned one over both.

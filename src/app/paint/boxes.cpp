@@ -216,7 +216,7 @@ void Painter::paint_box(NodeId id, const LayoutBox& laid_out, float opacity, Box
 
 void Painter::paint_outline(NodeId id, const LayoutBox& laid_out, float opacity) {
     // The node's outline, when it has a width, around the snapped border box.
-    const design_core::Computed* computed = layout.computed(id);
+    const design_core::Computed* computed = computed_of(id);
     if (computed == nullptr || !computed->paint.effects || !computed->paint.effects->outline) return;
     const LayoutBox box = painted_box(laid_out);
     const design_core::Outline& outline = *computed->paint.effects->outline;
@@ -251,7 +251,7 @@ void Painter::paint_shader(NodeId id, const LayoutBox& box, const std::array<flo
     // The node's fill; pictures and vectors have none.
     images::ShaderStore* store = shaders != nullptr ? shaders : images != nullptr ? &images->shaders : nullptr;
     if (store == nullptr) return;
-    const design_core::Node* node = document.get(id);
+    const design_core::Node* node = node_of(id);
     if (node == nullptr || !node->attr("data-shader")) return;
     if (node->kind() == design_core::NodeKind::Image || node->kind() == design_core::NodeKind::Svg) return;
     std::optional<::shaders::ShaderSpec> spec = ::shaders::ShaderSpec::from_attrs(node->attributes);

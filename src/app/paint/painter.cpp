@@ -145,6 +145,7 @@ void Painter::paint_listed(NodeId id, float inherited_opacity, std::optional<Nod
         children = alone;
     }
     paint_list(id, *box, visible, mask, children, !painted_alone, opacity);
+    current_ = Current{id, node, computed};
     if (visible) with_mask(scene, mask, [&] { paint_outline(id, *box, opacity); });
     current_.reset();
     if (simple) {
@@ -211,18 +212,31 @@ void Painter::paint_list(NodeId id, const LayoutBox& box, bool visible, const st
             paint_listed(list[i], opacity, id);
         }
     };
-    // The in-flow entries, painted twice: those of a long list culled once.
+    // The node and its computed style, which `paint_listed` set before it came here.
+    const design_core::Node* node = node_of(id);
+    const design_core::Computed* computed = computed_of(id);
+    // The in-flow entries, painted twice: those of a long list culled once, and which of them paint
+    // whole (grid and flex items, inline-level boxes) found once, so that the backgrounds phase passes
+    // them by and the content phase paints them without asking again.
     std::span<const NodeId> flow = list.subspan(parts.in_flow, parts.floats - parts.in_flow);
     std::vector<NodeId> shown_flow;
+    std::vector<bool> paints_whole;
     if (flow.size() >= kManyChildren) {
         for (std::size_t i = parts.in_flow; i < parts.floats; ++i) {
-            if (seen(i)) shown_flow.push_back(list[i]);
+            if (!seen(i)) continue;
+            shown_flow.push_back(list[i]);
+            paints_whole.push_back(!design_core::paints_in_phases(layout.computed(list[i]), computed));
         }
         flow = shown_flow;
     }
-    const design_core::Computed* computed = layout.computed(id);
     auto in_flow = [&](FlowPhase phase) {
-        for (NodeId child : flow) paint_flow(child, id, computed, opacity, phase);
+        for (std::size_t i = 0; i < flow.size(); ++i) {
+            if (paints_whole.empty() || !paints_whole[i]) {
+                paint_flow(flow[i], id, computed, opacity, phase);
+            } else if (phase == FlowPhase::Content) {
+                paint_listed(flow[i], opacity, id);
+            }
+        }
     };
     // CSS 2.2 Appendix E: 1-2. the box; the negative z-indexes; the in-flow blocks' backgrounds;
     // The floats; the content; the positioned boxes and positive z-indexes.
@@ -231,7 +245,7 @@ void Painter::paint_list(NodeId id, const LayoutBox& box, bool visible, const st
     in_flow(FlowPhase::Backgrounds);
     whole(parts.floats, parts.rest);
     if (visible) {
-        current_ = Current{id, document.get(id), computed};
+        current_ = Current{id, node, computed};
         with_mask(scene, mask, [&] { paint_box(id, box, opacity, BoxPart::Content); });
     }
     in_flow(FlowPhase::Content);
@@ -264,6 +278,7 @@ void Painter::paint_flow(NodeId id, NodeId parent, const design_core::Computed* 
     current_ = Current{id, node, computed};
     if (visible) with_mask(scene, mask, [&] { paint_box(id, *box, opacity, part); });
     for (NodeId child : layout.paint_children(document, id)) paint_flow(child, id, computed, opacity, phase);
+    current_ = Current{id, node, computed};
     if (visible && phase == FlowPhase::Content) with_mask(scene, mask, [&] { paint_outline(id, *box, opacity); });
     current_.reset();
 }
@@ -398,7 +413,8 @@ Hsla hsla(const Color& color, float opacity) {
     float h = 0;
     if (d != 0) {
         if (max == r) {
-            h = std::fmod((g - b) / d, 6.0f);
+            // |g - b| <= d: within (-6, 6), where the remainder by 6 is the number itself.
+            h = (g - b) / d;
             if (h < 0) h += 6;
             h /= 6;
         } else if (max == g) {

@@ -40,7 +40,8 @@ QColor to_qcolor(Hsla c) {
     Made& slot = made[(mixed ^ (mixed >> 15)) & 255u];
     if (slot.made && slot.bits == bits) return slot.color;
     auto unit = [](float v) { return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f; };
-    slot = Made{bits, QColor::fromHslF(unit(c.h), unit(c.s), unit(c.l), unit(c.a)), true};
+    // Kept as RGB, which the raster engine and the blends read: an HSL colour converts on every read.
+    slot = Made{bits, QColor::fromHslF(unit(c.h), unit(c.s), unit(c.l), unit(c.a)).toRgb(), true};
     return slot.color;
 }
 
@@ -254,6 +255,16 @@ struct QPainterScene::State {
     // The face of the last font drawn: text draws many glyphs of one font in a row.
     std::uint32_t last_font = UINT32_MAX;
     std::optional<text::FaceSource> last_face;
+    // The glyphs this scene drew, by font id, glyph, size and phase: a frame draws a few glyphs many times,
+    // and the shared rasteriser takes a lock and a face look-up for each.
+    struct KeptGlyph {
+        std::uint32_t font = UINT32_MAX;
+        std::uint32_t glyph = 0;
+        std::uint32_t size_bits = 0;
+        int phase = -1;
+        std::optional<GlyphBitmap> bitmap;
+    };
+    std::array<KeptGlyph, 256> kept_glyphs;
     QImage tinted;  // a glyph's coverage in its colour, reused
     Hsla glyph_color{-1, -1, -1, -1};  // the colour of the last glyph, premultiplied as glyph_rgba
     std::array<float, 4> glyph_rgba{};
@@ -368,11 +379,21 @@ struct QPainterScene::State {
             const QRgb* in = reinterpret_cast<const QRgb*>(source.constScanLine(from.y() + v - y0)) + from.x() - x0;
             QRgb* out = reinterpret_cast<QRgb*>(bits + stride * v);
             int u = area.left();
+            // The row below is a picture's width away, past what the processor fetches ahead by itself.
+            if (v < area.bottom()) {
+                const uchar* below = reinterpret_cast<const uchar*>(out + u) + stride;
+                const uchar* end = reinterpret_cast<const uchar*>(out + area.right()) + stride;
+                for (; below <= end; below += 64) __builtin_prefetch(below, 1);
+                __builtin_prefetch(end, 1);
+            }
 #ifdef __SSE2__
             // Four pixels at a time, the same products as `byte_mul` in 16-bit lanes.
             const __m128i low = _mm_set1_epi32(0x00ff00ff), half = _mm_set1_epi16(0x80), full = _mm_set1_epi16(255);
+            const __m128i clear = _mm_setzero_si128();
             for (; u + 3 <= area.right(); u += 4) {
                 const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + u));
+                // Four clear pixels leave the target as it is (a blurred edge's outer rows and columns).
+                if (_mm_movemask_epi8(_mm_cmpeq_epi32(s, clear)) == 0xffff) continue;
                 const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + u));
                 __m128i a = _mm_srli_epi32(s, 24);
                 a = _mm_sub_epi16(full, _mm_or_si128(a, _mm_slli_epi32(a, 16)));
@@ -785,16 +806,24 @@ void QPainterScene::glyph(std::uint32_t font, std::uint32_t glyph, Point origin,
     const float x = pen_device(origin.x, ds), y = std::round(pen_device(origin.y, ds));
     const float device_size = size * ds;
     if (!state.pen_visible(x, y, device_size)) return;
-    const text::FaceSource* face = state.face(font);
-    if (face == nullptr) return;
     const float up = device_size > kLargestGlyph ? device_size / kLargestGlyph : 1.0f;
     auto [whole, phase] = split_pen(x);
     if (up > 1) {
         whole = x;
         phase = 0;
     }
-    std::optional<GlyphBitmap> bitmap = GlyphRasteriser::shared().glyph(*face, glyph, device_size / up, phase, state.hinting);
-    if (!bitmap) return;
+    const float raster_size = device_size / up;
+    const std::uint32_t size_bits = std::bit_cast<std::uint32_t>(raster_size);
+    const std::uint32_t mixed = (font * 0x9e3779b1u) ^ (glyph * 0x85ebca77u) ^ (size_bits * 0xc2b2ae3du) ^ std::uint32_t(phase);
+    State::KeptGlyph& kept = state.kept_glyphs[(mixed ^ (mixed >> 16)) & (state.kept_glyphs.size() - 1)];
+    if (kept.font != font || kept.glyph != glyph || kept.size_bits != size_bits || kept.phase != phase) {
+        const text::FaceSource* face = state.face(font);
+        if (face == nullptr) return;
+        kept = State::KeptGlyph{font, glyph, size_bits, phase,
+                                GlyphRasteriser::shared().glyph(*face, glyph, raster_size, phase, state.hinting)};
+    }
+    if (!kept.bitmap) return;
+    const GlyphBitmap* bitmap = &*kept.bitmap;
     // A colour glyph in one colour (a shadow's) is its silhouette. Text draws many glyphs in one colour.
     if (!(color == state.glyph_color)) {
         const QColor c = to_qcolor(color);
