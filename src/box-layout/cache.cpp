@@ -53,9 +53,9 @@ void Cache::store_measure(const Key& key, const LayoutInput& input, const BlockC
         // A node measured twice is mostly measured a few times more: room for that many at once.
         if (measures_.size() == 1 && measures_.capacity() < kFirstMeasureSlots)
             measures_.reserve(kFirstMeasureSlots);
-        // Built in its place in the list, not copied there.
-        measures_.emplace_back(key, input.run_mode, input.axis, block_context != nullptr,
-                               block_context ? block_context->depth : 0u, output);
+        // Built as a whole and moved into the list (clang before 16 builds no aggregate from parentheses).
+        measures_.push_back(Entry{key, input.run_mode, input.axis, block_context != nullptr,
+                                  block_context ? block_context->depth : 0u, output});
         return;
     }
     dropped_ = true;

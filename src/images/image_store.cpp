@@ -237,6 +237,9 @@ void ImageStore::retire_all() {
     shadow_textures.clear();
     gradient_hashes_.clear();
     wanted.clear();
+    wanted_vectors_.clear();
+    queued_vectors_.clear();
+    std::erase_if(vector_states_, [](const auto& item) { return !item.second; });
     raster_bytes = 0;
     shaders.retire_all();
 }
@@ -259,6 +262,48 @@ SharedImage ImageStore::shadow(const Radii& radii, const std::vector<Drop>& drop
     SharedImage image = to_render_image(render_shadow(radii, drops, bounds, width, height, scale));
     shadow_textures.insert(key, image);
     return image;
+}
+
+bool ImageStore::want_vector(const TextureKey& key, const std::function<std::string()>& svg) {
+    if (vector_states_.contains(key)) return false;
+    for (const VectorJob& job : wanted_vectors_)
+        if (job.key == key) return false;
+    wanted_vectors_.push_back(VectorJob{key, svg()});
+    return true;
+}
+
+bool ImageStore::vector_failed(const TextureKey& key) const {
+    auto found = vector_states_.find(key);
+    return found != vector_states_.end() && !found->second;
+}
+
+void ImageStore::queue_wanted_vectors() { queued_vectors_ = std::exchange(wanted_vectors_, {}); }
+
+std::optional<VectorJob> ImageStore::next_vector() {
+    while (vectors_rendering_ < vector_jobs && !queued_vectors_.empty()) {
+        VectorJob job = std::move(queued_vectors_.front());
+        queued_vectors_.erase(queued_vectors_.begin());
+        if (vector_states_.contains(job.key) || vector_textures.get(job.key)) continue;
+        vector_states_[job.key] = true;
+        ++vectors_rendering_;
+        return job;
+    }
+    return std::nullopt;
+}
+
+void ImageStore::finish_vector(const TextureKey& key, design_core::Result<SharedImage, std::string> result) {
+    if (vectors_rendering_ > 0) --vectors_rendering_;
+    ++generation;
+    if (result.ok()) {
+        vector_states_.erase(key);
+        vector_textures.insert(key, std::move(result).value());
+        return;
+    }
+    std::size_t failures = 0;
+    for (const auto& [known, rendering] : vector_states_) failures += rendering ? 0 : 1;
+    if (failures >= kept_vector_failures)
+        std::erase_if(vector_states_, [](const auto& item) { return !item.second; });
+    vector_states_[key] = false;
 }
 
 void ImageStore::begin_frame() {

@@ -81,6 +81,13 @@ struct EmbedSource {
     design_core::Result<SharedBytes, std::string> read(const FileReader& reader) const;
 };
 
+// A vector whose texture is rendered away from the painting thread: the texture's key and the SVG
+// document that draws it.
+struct VectorJob {
+    TextureKey key;
+    std::string svg;
+};
+
 struct GradientKey {
     std::uint64_t node = 0;
     std::uint64_t use = 0;
@@ -124,6 +131,20 @@ class ImageStore {
     // Step 5: the sources painting asked for, leaving the set empty.
     TextSet take_wanted() { return std::exchange(wanted, {}); }
 
+    // Vectors whose painting is deferred: a painted vector without its texture is wanted once per key
+    // (a key rendering or failed is not wanted again); true when it was not known before.
+    bool want_vector(const TextureKey& key, const std::function<std::string()>& svg);
+    bool vector_failed(const TextureKey& key) const;
+    // The vectors to render: those the last painting wanted, replacing the ones not started before it.
+    // `next_vector` hands out the next while fewer than `vector_jobs` render, marking it rendering.
+    void queue_wanted_vectors();
+    std::optional<VectorJob> next_vector();
+    // A vector's rendering ended: its texture kept, or its key marked failed; what was painted may differ.
+    void finish_vector(const TextureKey& key, design_core::Result<SharedImage, std::string> result);
+    static constexpr std::size_t vector_jobs = 2;
+    // Whether vectors are rendering or queued to.
+    bool vectors_pending() const { return vectors_rendering_ > 0 || !queued_vectors_.empty(); }
+
     ShaderStore shaders;
     TextureCache<TextureKey> vector_textures{vector_budget};
     TextureCache<TextureKey> gradient_textures{gradient_budget};
@@ -149,6 +170,12 @@ class ImageStore {
     };
     std::unordered_map<GradientKey, std::pair<std::uint64_t, std::uint64_t>, GradientKeyHash>
         gradient_hashes_;
+    // Vectors rendering (true) or failed (false); failures are forgotten past `kept_vector_failures`.
+    std::unordered_map<TextureKey, bool, TextureKeyHash> vector_states_;
+    std::vector<VectorJob> wanted_vectors_;
+    std::vector<VectorJob> queued_vectors_;
+    std::size_t vectors_rendering_ = 0;
+    static constexpr std::size_t kept_vector_failures = 256;
 
     void drop_ready(const ImageState& state);
 };

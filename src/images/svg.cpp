@@ -7,6 +7,7 @@
 #include <pango/pangofc-fontmap.h>
 
 #include <algorithm>
+#include <cctype>
 #include <atomic>
 #include <cstring>
 #include <optional>
@@ -90,6 +91,62 @@ double to_px(const RsvgLength& length) {
     }
 }
 
+// Why the entities a document declares in its internal subset would cost more than the text they come in:
+// an entity whose text refers to another (the nesting of "billion laughs"), a parameter entity, or all
+// references together expanding past 16 MiB. Nothing when they do not (older editors declare namespace
+// entities). A tree is parsed with no base file, so an external subset or entity is never read.
+std::optional<std::string> costly_entities(std::span<const std::uint8_t> bytes) {
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    const std::size_t doctype = text.find("<!DOCTYPE");
+    if (doctype == std::string_view::npos) return std::nullopt;
+    const std::size_t element = text.find("<svg");
+    if (element != std::string_view::npos && element < doctype) return std::nullopt;
+    const std::string_view head = text.substr(0, element == std::string_view::npos ? text.size() : element);
+    std::vector<std::pair<std::string_view, std::size_t>> entities;  // name, length of its text
+    for (std::size_t at = head.find("<!ENTITY", doctype); at != std::string_view::npos;
+         at = head.find("<!ENTITY", at + 8)) {
+        std::size_t name = at + 8;
+        while (name < head.size() && std::isspace(static_cast<unsigned char>(head[name]))) ++name;
+        if (name < head.size() && head[name] == '%') return "parameter entities are not read";
+        std::size_t name_end = name;
+        while (name_end < head.size() && !std::isspace(static_cast<unsigned char>(head[name_end])) &&
+               head[name_end] != '"' && head[name_end] != '\'' && head[name_end] != '>')
+            ++name_end;
+        const std::size_t open = head.find_first_of("\"'>", name_end);
+        if (open == std::string_view::npos || head[open] == '>') continue;  // an external entity: never read
+        const std::size_t close = head.find(head[open], open + 1);
+        if (close == std::string_view::npos) return "an entity declaration is not closed";
+        const std::string_view value = head.substr(open + 1, close - open - 1);
+        for (std::size_t amp = value.find('&'); amp != std::string_view::npos; amp = value.find('&', amp + 1))
+            if (amp + 1 < value.size() && value[amp + 1] != '#') return "an entity refers to another entity";
+        entities.emplace_back(head.substr(name, name_end - name), value.size());
+        if (entities.size() > 1000) return "it declares more than 1,000 entities";
+    }
+    if (entities.empty()) return std::nullopt;
+    constexpr std::size_t limit = 16u << 20;
+    std::size_t expanded = 0;
+    for (std::size_t amp = text.find('&', head.size()); amp != std::string_view::npos; amp = text.find('&', amp + 1)) {
+        for (const auto& [name, length] : entities) {
+            if (text.compare(amp + 1, name.size(), name) == 0 && amp + 1 + name.size() < text.size() &&
+                text[amp + 1 + name.size()] == ';') {
+                expanded += length;
+                if (expanded > limit) return "its entities expand past 16 MiB";
+                break;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+// Premultiplied BGRA made straight in place.
+void unpremultiply_bgra(std::vector<std::uint8_t>& pixels) {
+    for (std::size_t i = 0; i + 3 < pixels.size(); i += 4) {
+        const unsigned a = pixels[i + 3];
+        if (a == 0 || a == 255) continue;
+        for (int c = 0; c < 3; ++c) pixels[i + c] = std::uint8_t(std::min((pixels[i + c] * 255u + a / 2) / a, 255u));
+    }
+}
+
 }  // namespace
 
 void install_svg_font_config(SvgFontConfig config) { installed_font_config.store(config, std::memory_order_release); }
@@ -117,6 +174,7 @@ bool is_utf8(std::span<const std::uint8_t> bytes) {
 }
 
 design_core::Result<SvgTree, std::string> svg_tree(std::span<const std::uint8_t> bytes) {
+    if (std::optional<std::string> costly = costly_entities(bytes)) return err("invalid SVG: " + *costly);
     use_svg_fonts();
     GError* error = nullptr;
     RsvgHandle* rsvg = rsvg_handle_new_from_data(bytes.data(), bytes.size(), &error);
@@ -199,6 +257,18 @@ design_core::Result<std::vector<std::uint8_t>, std::string> SvgTree::render(std:
     cairo_surface_destroy(surface);
     if (!drawn) return err(std::move(message));
     return pixels;
+}
+
+design_core::Result<SharedImage, std::string> vector_texture(std::string_view svg, std::uint32_t width,
+                                                             std::uint32_t height) {
+    if (width < 1 || height < 1 || width > 4096 || height > 4096) return err(std::string("SVG is too large"));
+    auto tree = svg_tree(std::span(reinterpret_cast<const std::uint8_t*>(svg.data()), svg.size()));
+    if (!tree.ok()) return err(std::move(tree).error());
+    auto pixels = tree.value().render(width, height, 1.0);
+    if (!pixels.ok()) return err(std::move(pixels).error());
+    std::vector<std::uint8_t> bgra = std::move(pixels).value();
+    unpremultiply_bgra(bgra);  // cairo's premultiplied ARGB32 words are already B, G, R, A bytes here
+    return bgra_image(width, height, std::move(bgra));
 }
 
 }  // namespace olvik::images

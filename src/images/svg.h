@@ -6,6 +6,8 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include <fontconfig/fontconfig.h>
 
@@ -50,7 +52,14 @@ class SvgTree {
     NaturalSize size_;
 };
 
-// Parses SVG text: "invalid SVG: {}" with the parser's message on failure.
+// Parses SVG text: "invalid SVG: {}" with the parser's message on failure. Entities that would cost far
+// more than their text are refused before parsing: one whose text refers to another entity ("invalid SVG:
+// an entity refers to another entity"), a parameter entity, or references expanding past 16 MiB.
 design_core::Result<SvgTree, std::string> svg_tree(std::span<const std::uint8_t> bytes);
+
+// An SVG document drawn into a straight-alpha BGRA image of the given size (each side 1 to 4096 pixels),
+// with the failures of `svg_tree` and `SvgTree::render`.
+design_core::Result<SharedImage, std::string> vector_texture(std::string_view svg, std::uint32_t width,
+                                                             std::uint32_t height);
 
 }  // namespace olvik::images

@@ -1,12 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
+#include <memory>
 #include <string>
+#include <variant>
+#include <vector>
 
+#include "app/images/vector_jobs.h"
 #include "app/paint/content.h"
 #include "app/paint/painter.h"
 #include "app/paint/scene.h"
 #include "images/image_store.h"
 #include "paint_fixture.h"
+#include "support/qt_loop.h"
 
 namespace olvik::paint {
 namespace {
@@ -129,6 +136,135 @@ TEST(Content, PicturesLoadingShowThePlaceholderAndVectorsARaster) {
     EXPECT_EQ((std::array<int, 4>{frame.bgra[0], frame.bgra[1], frame.bgra[2], frame.bgra[3]}),
               (std::array<int, 4>{0, 255, 0, 255}));
     EXPECT_EQ(pictures[0].bounds, (Rect{0, 0, 10, 10}));
+}
+
+// A canvas painter defers vectors: a vector without its texture shows the picture placeholder (or the same
+// vector kept at another size) and is wanted once; the job renders it on the background pool and the next
+// paint shows it. A vector that fails is drawn as nothing and not asked again.
+TEST(Content, DeferredVectorsShowAStandInUntilTheirTextureLands) {
+    auto laid = testing::lay_out_page(
+        "<svg data-canvas-x=\"0\" data-canvas-y=\"0\" width=\"10\" height=\"10\" viewBox=\"0 0 10 10\" "
+        "style=\"width: 10px; height: 10px\"><filter id=\"s\"><feOffset dx=\"0\" dy=\"0\"></feOffset></filter>"
+        "<rect width=\"10\" height=\"10\" fill=\"#00ff00\" filter=\"url(#s)\"></rect></svg>"
+        "<svg data-canvas-x=\"20\" data-canvas-y=\"0\" width=\"10\" height=\"10\" style=\"width: 10px; "
+        "height: 10px\"><rect width=\"10\" height=\"10\" fill=\"url(#a)\"></rect><use href=\"#a\"></use></svg>"
+        // Quick to draw: rendered while painting.
+        "<svg data-canvas-x=\"40\" data-canvas-y=\"0\" width=\"10\" height=\"10\" style=\"width: 10px; "
+        "height: 10px\"><rect width=\"10\" height=\"10\" fill=\"#0000ff\"></rect></svg>");
+    ASSERT_TRUE(laid.ok()) << laid.error();
+    std::unique_ptr<testing::LaidOutPage> page = std::move(laid).value();
+    images::ImageStore store;
+    auto paint = [&](float device_scale) {
+        RecordingScene scene;
+        Painter painter(page->document, *page->layout, scene);
+        painter.images = &store;
+        painter.device_scale = device_scale;
+        painter.defer_vectors = true;
+        painter.viewport = Rect{-1e6, -1e6, 2e6, 2e6};
+        store.begin_frame();
+        for (design_core::NodeId id : page->document.roots()) painter.paint_node(id, 1.0f);
+        store.end_frame();
+        return scene;
+    };
+    auto placeholders = [](RecordingScene& scene) {
+        std::vector<Rect> out;
+        for (const auto& q : scene.all<RecordingScene::MaskedQuad>())
+            if (std::abs(q.quad.background.l - content::placeholder_lightness) < 1e-4) out.push_back(q.quad.bounds);
+        return out;
+    };
+    auto alive = std::make_shared<int>(0);
+    int landed = 0;
+    auto render = [&](int jobs) {
+        vectors::start_vector_jobs(store, alive, [&] { ++landed; });
+        const int until = landed + jobs;
+        EXPECT_TRUE(testing::run_until([&] { return landed >= until; }));
+        EXPECT_FALSE(store.vectors_pending());
+    };
+
+    // The first paint: two placeholders, and the quick vector rendered at once.
+    RecordingScene first = paint(1);
+    EXPECT_EQ(placeholders(first), (std::vector<Rect>{{0, 0, 10, 10}, {20, 0, 10, 10}}));
+    auto quick = first.all<RecordingScene::Image>();
+    ASSERT_EQ(quick.size(), 1u);
+    EXPECT_EQ(quick[0].bounds, (Rect{40, 0, 10, 10}));
+    render(2);
+    // Both rendered (the second's unknown paint server and reference draw nothing, but it renders).
+    RecordingScene second = paint(1);
+    EXPECT_TRUE(placeholders(second).empty());
+    auto shown = second.all<RecordingScene::Image>();
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(shown[0].image->frames[0].width, 16u);
+    EXPECT_EQ((std::array<int, 4>{shown[0].image->frames[0].bgra[0], shown[0].image->frames[0].bgra[1],
+                                  shown[0].image->frames[0].bgra[2], shown[0].image->frames[0].bgra[3]}),
+              (std::array<int, 4>{0, 255, 0, 255}));
+    // At another scale the kept texture stands in while the new size renders.
+    RecordingScene zoomed = paint(2);
+    EXPECT_TRUE(placeholders(zoomed).empty());
+    auto standing = zoomed.all<RecordingScene::Image>();
+    ASSERT_EQ(standing.size(), 3u);
+    EXPECT_EQ(standing[0].image->frames[0].width, 16u);
+    EXPECT_EQ(standing[0].bounds, (Rect{0, 0, 10, 10}));
+    render(2);
+    auto sharp = paint(2).all<RecordingScene::Image>();
+    ASSERT_EQ(sharp.size(), 3u);
+    EXPECT_EQ(sharp[0].image->frames[0].width, 32u);
+}
+
+TEST(Content, VectorsQuickToDrawAreSmallAndPlain) {
+    struct Case {
+        std::string markup;
+        std::uint32_t width, height;
+        bool quick;
+    };
+    const Case cases[] = {
+        {"<path d=\"M0 0L10 10\"/>", 512, 512, true},
+        {"<path d=\"M0 0L10 10\"/>", 513, 512, false},
+        {std::string(4097, ' '), 16, 16, false},
+        {"<g filter=\"url(#b)\"/>", 16, 16, false},
+        {"<use href=\"#a\"/>", 16, 16, false},
+        {"<pattern id=\"p\"/>", 16, 16, false},
+        {"<mask id=\"m\"/>", 16, 16, false},
+        {"<image href=\"data:,\"/>", 16, 16, false},
+        {"<text>a</text>", 16, 16, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(content::quick_to_draw(c.markup, c.width, c.height), c.quick) << c.markup;
+}
+
+TEST(Content, AVectorThatFailsIsDrawnAsNothingAndNotAskedAgain) {
+    std::string laughs = "<svg data-canvas-x=\"0\" data-canvas-y=\"0\" width=\"10\" height=\"10\" "
+                         "style=\"width: 10px; height: 10px\"><text>&amp;</text></svg>";
+    auto laid = testing::lay_out_page(laughs);
+    ASSERT_TRUE(laid.ok()) << laid.error();
+    std::unique_ptr<testing::LaidOutPage> page = std::move(laid).value();
+    // The node's markup made to declare nested entities, as a pasted document could.
+    for (design_core::NodeId id : page->document.all_in_order(page->document.roots())) {
+        design_core::Node* node = page->document.node_mut(id);
+        if (auto* svg = std::get_if<design_core::Content::Svg>(&node->content.payload))
+            svg->markup = "<!DOCTYPE svg [<!ENTITY a \"x\"><!ENTITY b \"&a;&a;\">]><text>&b;</text>";
+    }
+    images::ImageStore store;
+    auto paint = [&] {
+        RecordingScene scene;
+        Painter painter(page->document, *page->layout, scene);
+        painter.images = &store;
+        painter.defer_vectors = true;
+        painter.viewport = Rect{-1e6, -1e6, 2e6, 2e6};
+        for (design_core::NodeId id : page->document.roots()) painter.paint_node(id, 1.0f);
+        return scene;
+    };
+    (void)paint();
+    auto alive = std::make_shared<int>(0);
+    bool landed = false;
+    const std::uint64_t generation = store.generation;
+    vectors::start_vector_jobs(store, alive, [&] { landed = true; });
+    ASSERT_TRUE(testing::run_until([&] { return landed; }));
+    EXPECT_GT(store.generation, generation);
+    RecordingScene after = paint();
+    EXPECT_TRUE(after.all<RecordingScene::Image>().empty());
+    for (const auto& q : after.all<RecordingScene::MaskedQuad>())
+        EXPECT_GT(std::abs(q.quad.background.l - content::placeholder_lightness), 1e-4);
+    store.queue_wanted_vectors();
+    EXPECT_FALSE(store.next_vector().has_value());
 }
 
 }  // namespace

@@ -210,5 +210,41 @@ TEST(ImageStore, ShadowsWithEqualInputsShareOneImage) {
     EXPECT_EQ(store.shadow_textures.size(), 2u);
 }
 
+// Deferred vectors: each key is wanted once; at most `vector_jobs` render at a time; the queue is what
+// the last painting wanted; a failed key is not wanted again until failures are many; a landed texture is
+// kept and what was painted may differ.
+TEST(ImageStore, DeferredVectorsRenderAFewAtATimeFromTheLastPaintingsWants) {
+    ImageStore store;
+    auto key = [](std::uint64_t hash) { return TextureKey{hash, 4, 4}; };
+    auto svg = [] { return std::string("<svg/>"); };
+    EXPECT_TRUE(store.want_vector(key(1), svg));
+    EXPECT_FALSE(store.want_vector(key(1), svg));
+    EXPECT_TRUE(store.want_vector(key(2), svg));
+    EXPECT_TRUE(store.want_vector(key(3), svg));
+    store.queue_wanted_vectors();
+    EXPECT_EQ(store.next_vector()->key, key(1));
+    EXPECT_EQ(store.next_vector()->key, key(2));
+    EXPECT_FALSE(store.next_vector().has_value());  // two render already
+    EXPECT_TRUE(store.vectors_pending());
+    // Rendering keys are not wanted again; a later painting that no longer wants key 3 drops it.
+    EXPECT_FALSE(store.want_vector(key(1), svg));
+    EXPECT_TRUE(store.want_vector(key(4), svg));
+    store.queue_wanted_vectors();
+    const std::uint64_t generation = store.generation;
+    store.finish_vector(key(1), bgra_image(4, 4, std::vector<std::uint8_t>(64, 255)));
+    EXPECT_GT(store.generation, generation);
+    EXPECT_TRUE(store.vector_textures.get(key(1)));
+    EXPECT_EQ(store.next_vector()->key, key(4));
+    store.finish_vector(key(2), design_core::err(std::string("invalid SVG: no")));
+    EXPECT_TRUE(store.vector_failed(key(2)));
+    EXPECT_FALSE(store.want_vector(key(2), svg));
+    store.finish_vector(key(4), design_core::err(std::string("invalid SVG: no")));
+    EXPECT_FALSE(store.vectors_pending());
+    // Past 256 failures the old ones are forgotten and may be asked again.
+    for (std::uint64_t h = 100; h < 100 + 256; ++h) store.finish_vector(key(h), design_core::err(std::string("no")));
+    EXPECT_FALSE(store.vector_failed(key(2)));
+    EXPECT_TRUE(store.vector_failed(key(355)));
+}
+
 }  // namespace
 }  // namespace olvik::images

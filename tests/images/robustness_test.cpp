@@ -153,5 +153,71 @@ TEST(Robustness, ZeroSizedSvgIsAnEmptyPicture) {
     EXPECT_EQ((*pixels)[3], 255);
 }
 
+// Hostile vector documents: entities that would expand far past their text are refused before librsvg
+// reads them, each with a clear reason; vast declared sizes, deep nesting and references to files or the
+// web draw at the texture's size or fail, loading nothing. Namespace entities as older editors write them
+// still draw.
+TEST(Robustness, HostileVectorsFailClearlyOrDrawBounded) {
+    std::string laughs = "<?xml version=\"1.0\"?><!DOCTYPE svg [<!ENTITY a0 \"lol\">";
+    for (int i = 1; i < 10; ++i) {
+        laughs += "<!ENTITY a" + std::to_string(i) + " \"";
+        for (int k = 0; k < 10; ++k) laughs += "&a" + std::to_string(i - 1) + ";";
+        laughs += "\">";
+    }
+    laughs += "]><svg xmlns=\"http://www.w3.org/2000/svg\" width=\"8\" height=\"8\"><text>&a9;</text></svg>";
+    std::string wide = "<!DOCTYPE svg [<!ENTITY w \"" + std::string(100000, 'w') + "\">]><svg xmlns=\"http://www.w3.org/2000/svg\"><text>";
+    for (int i = 0; i < 200; ++i) wide += "&w;";
+    wide += "</text></svg>";
+    std::string deep = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"8\" height=\"8\">";
+    for (int i = 0; i < 100000; ++i) deep += "<g>";
+    deep += "<rect width=\"8\" height=\"8\"/>";
+    for (int i = 0; i < 100000; ++i) deep += "</g>";
+    deep += "</svg>";
+    const std::string huge =
+        R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="100000000" height="100000000"><filter id="b"><feGaussianBlur stdDeviation="5000000"/></filter><rect width="100000000" height="100000000" fill="red" filter="url(#b)"/></svg>)svg";
+    const std::string outside =
+        R"svg(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" width="8" height="8"><image href="file:///etc/passwd" width="8" height="8"/><use xlink:href="http://192.0.2.1/x.svg#a"/><image href="http://192.0.2.1/p.png" width="8" height="8"/><rect width="4" height="4" fill="#00f"/></svg>)svg";
+    const std::string named =
+        R"svg(<?xml version="1.0"?><!DOCTYPE svg PUBLIC "-//W3C//DTD SVG 1.1//EN" "http://www.w3.org/Graphics/SVG/1.1/DTD/svg11.dtd" [<!ENTITY ns_svg "http://www.w3.org/2000/svg">]><svg xmlns="&ns_svg;" width="8" height="8"><rect width="8" height="8" fill="#00f"/></svg>)svg";
+    struct Case {
+        const char* name;
+        std::string svg;
+        std::string failure;  // how its failure starts; empty: draws
+    };
+    const Case cases[] = {
+        {"billion laughs", laughs, "invalid SVG: an entity refers to another entity"},
+        {"one wide entity many times", wide, "invalid SVG: its entities expand past 16 MiB"},
+        {"parameter entity", "<!DOCTYPE svg [<!ENTITY % p \"x\">]><svg/>", "invalid SVG: parameter entities are not read"},
+        // Drawn at its own size, past what cairo can hold: librsvg's refusal, at once.
+        {"huge size with a blur", huge, "invalid SVG: "},
+        // As the canvas asks for it: its viewBox drawn at the texture's size.
+        {"huge view box with a blur",
+         R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="64" height="64" viewBox="0 0 100000000 100000000"><filter id="b"><feGaussianBlur stdDeviation="5000000"/></filter><rect width="100000000" height="100000000" fill="red" filter="url(#b)"/></svg>)svg",
+         ""},
+        {"files and the web", outside, ""},
+        {"namespace entity", named, ""},
+    };
+    for (const Case& c : cases) {
+        auto texture = vector_texture(c.svg, 64, 64);
+        if (c.failure.empty()) {
+            ASSERT_TRUE(texture.ok()) << c.name << ": " << texture.error();
+            ASSERT_EQ(texture.value()->frames.size(), 1u) << c.name;
+            EXPECT_EQ(texture.value()->frames[0].bgra.size(), 64u * 64u * 4u) << c.name;
+        } else {
+            ASSERT_FALSE(texture.ok()) << c.name;
+            EXPECT_TRUE(texture.error().starts_with(c.failure)) << c.name << ": " << texture.error();
+        }
+    }
+    // Nesting past the parser's depth fails with its message instead of exhausting the stack.
+    auto nested = vector_texture(deep, 8, 8);
+    if (!nested.ok()) EXPECT_TRUE(nested.error().starts_with("invalid SVG: ")) << nested.error();
+    // A texture's sides stay within 1 to 4096 pixels.
+    for (auto [w, h] : {std::pair{0u, 8u}, std::pair{8u, 4097u}}) {
+        auto refused = vector_texture(named, w, h);
+        ASSERT_FALSE(refused.ok());
+        EXPECT_EQ(refused.error(), "SVG is too large");
+    }
+}
+
 }  // namespace
 }  // namespace olvik::images

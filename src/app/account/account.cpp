@@ -4,6 +4,7 @@
 
 #include <sodium.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -14,6 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/account/requests.h"
 #include "app/actions/keymap.h"
 #include "app/async/oneshot.h"
 #include "app/async/task.h"
@@ -42,10 +44,14 @@ bool same_token(const Token& held, const Token& sent) {
     return a.size() == b.size() && sodium_memcmp(a.data(), b.data(), a.size()) == 0;
 }
 
-// One request with the token as bearer, on a thread of its own that keeps (and then wipes) its own copy.
+std::atomic<std::size_t> out{0};
+
+// One request with the token as bearer, on a thread of its own that keeps (and then wipes) its own copy,
+// counted out until its answer has been handed on.
 template <typename Done>
 void ask_elsewhere(std::string method, std::string url, const SecretBytes& token, Done done) {
     auto copy = std::make_shared<SecretBytes>(token.copy());
+    out.fetch_add(1, std::memory_order_acq_rel);
     std::thread([method = std::move(method), url = std::move(url), copy, done = std::move(done)]() mutable {
         auto reply = net::api(method, url, copy->text());
         copy.reset();
@@ -54,6 +60,7 @@ void ask_elsewhere(std::string method, std::string url, const SecretBytes& token
         } else {
             done(Answer{std::move(reply).error()});
         }
+        out.fetch_sub(1, std::memory_order_acq_rel);
     }).detach();
 }
 
@@ -116,6 +123,8 @@ void Account::init(std::shared_ptr<keys::KeyStore> store) {
     actions::on_app(actions::ActionId::SignOut, [] { Account::sign_out(); });
     if (token) (void)check(token);
 }
+
+std::size_t requests_out() { return out.load(std::memory_order_acquire); }
 
 void Account::sign_out() {
     Globals& globals = Globals::of_app();

@@ -170,20 +170,14 @@ std::string svg_text(const design_core::Attributes& attributes, std::string_view
            "\" color=\"" + std::string(color) + "\">" + body + "</svg>";
 }
 
-}  // namespace content
-
-namespace {
-
-// Premultiplied BGRA made straight in place.
-void unpremultiply_bgra(std::vector<std::uint8_t>& pixels) {
-    for (std::size_t i = 0; i + 3 < pixels.size(); i += 4) {
-        const unsigned a = pixels[i + 3];
-        if (a == 0 || a == 255) continue;
-        for (int c = 0; c < 3; ++c) pixels[i + c] = std::uint8_t(std::min((pixels[i + c] * 255u + a / 2) / a, 255u));
-    }
+bool quick_to_draw(std::string_view markup, std::uint32_t width, std::uint32_t height) {
+    if (markup.size() > 4096 || std::uint64_t(width) * height > 512u * 512u) return false;
+    for (std::string_view costly : {"filter", "<use", "pattern", "mask", "<image", "<text"})
+        if (markup.find(costly) != std::string_view::npos) return false;
+    return true;
 }
 
-}  // namespace
+}  // namespace content
 
 void Painter::paint_content(NodeId id, const LayoutBox& box, const std::array<float, 4>& radii, const Color& color,
                             design_core::ObjectFit fit, float opacity) {
@@ -297,16 +291,37 @@ void Painter::paint_vector(NodeId id, const design_core::Node& node, const std::
     images::SharedImage raster = images->vector_textures.get(key);
     if (!raster) {
         // A missing texture is rendered from the vector's SVG document and kept.
-        std::optional<images::NaturalSize> natural = images::svg_natural_size(document, id);
-        std::pair<float, float> view = natural ? std::pair{natural->width, natural->height} : std::pair{device_w, device_h};
-        std::string text = content::svg_text(attributes, body, view, colour, milli, width, height);
-        auto tree = images::svg_tree(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
-        if (!tree.ok()) return;
-        auto pixels = tree.value().render(width, height, 1.0);
-        if (!pixels.ok()) return;
-        std::vector<std::uint8_t> bgra = std::move(pixels).value();
-        unpremultiply_bgra(bgra);  // cairo's premultiplied ARGB32 words are already B, G, R, A bytes here
-        raster = images::bgra_image(width, height, std::move(bgra));
+        auto document_text = [&] {
+            std::optional<images::NaturalSize> natural = images::svg_natural_size(document, id);
+            std::pair<float, float> view =
+                natural ? std::pair{natural->width, natural->height} : std::pair{device_w, device_h};
+            return content::svg_text(attributes, body, view, colour, milli, width, height);
+        };
+        if (defer_vectors && !content::quick_to_draw(body, width, height)) {
+            // Rendered away from painting: meanwhile the same vector at another size when one is kept,
+            // else the picture placeholder; nothing once it failed.
+            if (images->vector_failed(key)) return;
+            images->want_vector(key, document_text);
+            if (const images::TextureCache<images::TextureKey>::Owner* owner =
+                    images->vector_textures.owner(images::OwnerKey{id.value, 0})) {
+                for (const images::TextureKey& other : owner->keys) {
+                    if (other == key || other.hash != hash) continue;
+                    if (images::SharedImage kept = images->vector_textures.get(other)) {
+                        scene.image(to_window(content_box), {0, 0, 0, 0}, kept, to_window(content_box));
+                        return;
+                    }
+                }
+            }
+            Quad quad;
+            quad.bounds = to_window(content_box);
+            quad.background = Hsla{content::placeholder_hue, content::placeholder_saturation,
+                                   content::placeholder_lightness, opacity};
+            scene.quad(quad);
+            return;
+        }
+        auto texture = images::vector_texture(document_text(), width, height);
+        if (!texture.ok()) return;
+        raster = std::move(texture).value();
         images->vector_textures.insert(key, raster);
     }
     // The raster over the content box.

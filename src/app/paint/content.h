@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "design-core/base/geometry.h"
@@ -33,6 +34,11 @@ std::pair<std::uint32_t, std::uint32_t> raster_size(float device_width, float de
 std::string svg_text(const design_core::Attributes& attributes, std::string_view markup,
                      std::pair<float, float> view, std::string_view color, std::uint32_t opacity_milli,
                      std::uint32_t width, std::uint32_t height);
+
+// Whether a vector's markup draws in well under a frame at a texture of `width` × `height`, so painting may
+// render it at once: at most 4 KiB of markup and 512 × 512 pixels, with no filter, reference, pattern, mask,
+// picture or text (what can multiply librsvg's work far past the markup's size).
+bool quick_to_draw(std::string_view markup, std::uint32_t width, std::uint32_t height);
 
 // The light grey of a picture that is still loading (#E8E8EC).
 inline constexpr float placeholder_hue = 240.0f / 360, placeholder_saturation = 0.0952f,

@@ -64,6 +64,9 @@ public:
     float zoom = 1;
     float device_scale = 1;
     bool moving = false;  // the zoom changed within the last 180 ms
+    // Vectors without their texture are wanted from the store and rendered elsewhere, a stand-in shown
+    // meanwhile, instead of being rendered while painting.
+    bool defer_vectors = false;
     // Where long lists' bounds are kept between frames; none: each frame looks their entries' boxes up.
     ListBounds* lists = nullptr;
     bool glyphs_done = false;

@@ -146,8 +146,9 @@ Json style_entries(const StyleValues& own, const StyleValues& theirs,
         grew = false;
         for (const auto& [name, value] : own.list) {
             if (recorded.contains(name)) continue;
+            const auto& property = name;
             const bool cleared = std::any_of(clearing.begin(), clearing.end(),
-                                             [&](const auto& longhands) { return clears(longhands, name); });
+                                             [&](const auto& longhands) { return clears(longhands, property); });
             if (!cleared) continue;
             set.emplace_back(name, value);
             recorded.insert(name);

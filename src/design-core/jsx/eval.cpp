@@ -890,9 +890,9 @@ V Interp::merge_objects(const V& a, const V& b) {
     std::vector<std::pair<std::string, V>> entries;
     if (a.is(V::Tag::Obj)) entries = a.as_obj().entries;
     if (b.is(V::Tag::Obj)) {
-        for (const auto& [name, v] : b.as_obj().entries) {
-            std::erase_if(entries, [&](const auto& e) { return e.first == name; });
-            entries.emplace_back(name, v);
+        for (const auto& entry : b.as_obj().entries) {
+            std::erase_if(entries, [&](const auto& e) { return e.first == entry.first; });
+            entries.emplace_back(entry.first, entry.second);
         }
     }
     return obj(std::move(entries));

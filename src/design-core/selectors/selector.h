@@ -105,12 +105,26 @@ struct Compound {
     std::optional<std::string> id;
 };
 
+// One compound of a complex selector, with the combinator joining it to the compound on its left (none
+// for the first). A pair of its own rather than `std::pair`, whose constructors' constraints would ask for
+// `Compound`'s while `Complex`, which it holds through `Pseudo`, is still being defined.
+struct CompoundStep {
+    std::optional<Combinator> first;
+    Compound second;
+    CompoundStep() = default;
+    CompoundStep(std::optional<Combinator> combinator, Compound compound);
+};
+
 struct Complex {
     // Left to right; every pair but the first holds the combinator joining it to the compound on its left.
-    std::vector<std::pair<std::optional<Combinator>, Compound>> compounds;
+    std::vector<CompoundStep> compounds;
     Specificity specificity;
     std::optional<PseudoElement> pseudo_element;
 };
+
+// Defined once `Complex` is whole: moving a compound moves the complex selectors its pseudo-classes hold.
+inline CompoundStep::CompoundStep(std::optional<Combinator> combinator, Compound compound)
+    : first(combinator), second(std::move(compound)) {}
 
 // The cascade's bucket for a rule, taken from a complex selector's last compound.
 struct SelectorKey {
@@ -141,7 +155,7 @@ concept Element = std::copyable<E> && requires(const E& e, std::string_view name
     { e.key() } -> std::convertible_to<std::uint64_t>;
 };
 
-using Compounds = std::vector<std::pair<std::optional<Combinator>, Compound>>;
+using Compounds = std::vector<CompoundStep>;
 
 // Whether compound `index` matches `element` and, through the combinators, every compound to its left.
 // Matching does not look at a pseudo-element; the cascade filters selectors by it.

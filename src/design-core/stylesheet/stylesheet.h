@@ -116,12 +116,23 @@ struct Registered {
     bool inherits = true;
 };
 
+struct NamedLayer;
+
 // css-cascade-5 §6.4: the cascade layers in the order of their first declaration.
 struct LayerTree {
-    std::vector<std::pair<std::string, LayerTree>> sublayers;
+    std::vector<NamedLayer> sublayers;
 
     // The path of indices to the layer named by `names` (outermost first), creating missing layers.
     std::vector<std::size_t> declare(const std::vector<std::string>& names);
+};
+
+// A sublayer and its name. A pair of its own rather than `std::pair`, whose constructors' constraints
+// would ask for `LayerTree`'s while it is still being defined.
+struct NamedLayer {
+    std::string first;
+    LayerTree second;
+    NamedLayer() = default;
+    NamedLayer(std::string name, LayerTree layer) : first(std::move(name)), second(std::move(layer)) {}
 };
 
 class Stylesheets {

@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QTest>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "app/account/account.h"
+#include "app/account/requests.h"
 #include "app/controls/push_button.h"
 #include "app/controls/switch.h"
 #include "app/disk/user_dirs.h"
@@ -35,6 +37,7 @@
 #include "app/settings/settings.h"
 #include "app/settings_view/settings_view.h"
 #include "app/shell/shell.h"
+#include "app/support/qt_loop.h"
 #include "ui_test.h"
 
 namespace olvik::ui_test {
@@ -96,6 +99,9 @@ class SettingsViewTest : public ::testing::Test {
     void TearDown() override {
         root_.reset();
         settle();
+        // A sign-out tells the service on a thread of its own, which reads the environment restored below.
+        EXPECT_TRUE(QTest::qWaitFor([] { return account::requests_out() == 0; },
+                                    int(std::chrono::milliseconds(testing::kHangBound).count())));
         Globals& globals = Globals::of_app();
         globals.remove<Settings>();
         globals.remove<account::Account>();

@@ -17,6 +17,7 @@
 #include "app/canvas/frame/pictures.h"
 #include "app/canvas/text/text_input.h"
 #include "app/effects/image_readiness.h"
+#include "app/images/vector_jobs.h"
 #include "app/export/effect_schedule.h"
 #include "app/look/palette.h"
 #include "app/paint/painter.h"
@@ -212,6 +213,11 @@ void CanvasView::paint(QPainter& out) {
         for (auto& [source, processor] : e.images.shaders.take_wanted())
             e.queue_image(ImageJob::shader(source, processor));
         e.start_image_jobs();
+        // The vectors drawn without their texture render away from the frame; each repaints as it lands.
+        vectors::start_vector_jobs(e.images, e.weak(), [weak = e.weak(), view = QPointer<CanvasView>(this)] {
+            if (EditorHandle editor = weak.lock()) editor->notify();
+            if (view) view->request_frame();
+        });
     }
     // The effects, shaders and filters that wait for rendering.
     render_effects(window());

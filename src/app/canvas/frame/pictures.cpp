@@ -230,6 +230,7 @@ Pictures::Counts Pictures::paint(QPainter& out, Editor& editor, const FrameView&
     painter.zoom = view.zoom;
     painter.device_scale = view.scale;
     painter.moving = view.moving;
+    painter.defer_vectors = true;
     painter.lists = &lists_;
 
     out.save();
@@ -438,6 +439,7 @@ void Pictures::paint_direct(QPainter& out, Editor& editor, const FrameView& view
         painter.offset = paint::Point{view.pan_x, view.pan_y};
         painter.device_scale = view.scale;
         painter.moving = view.moving;
+        painter.defer_vectors = true;
         painter.lists = &lists_;
         painter.viewport = Rect{-view.pan_x / view.zoom, -view.pan_y / view.zoom, view.width / view.zoom,
                                 view.height / view.zoom};
