@@ -18,6 +18,7 @@
 #include "app/account/mirror.h"
 #include "app/actions/keymap.h"
 #include "app/async/executor.h"
+#include "app/controls/ghost_button.h"
 #include "app/controls/key_press.h"
 #include "app/controls/push_button.h"
 #include "app/controls/underlay.h"
@@ -222,68 +223,9 @@ class Header final : public QWidget {
 
 }  // namespace
 
-// The trash button of a row: icon only, no fill until hovered, its own click; a Tab stop after its row.
-class TrashButton final : public QWidget {
-  public:
-    TrashButton(const QString& id, const QString& tooltip, QWidget* parent) : QWidget(parent) {
-        setObjectName(id);
-        setAccessibleDescription(id);
-        setToolTip(tooltip);
-        setFixedSize(kTrashButton, kTrashButton);
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::TabFocus);
-    }
-    void on_click(std::function<void()> handler) { clicked_ = std::move(handler); }
-
-  protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const kit::Theme& t = kit::theme();
-        if (pressed_ || underMouse()) {
-            QPainterPath box;
-            box.addRoundedRect(QRectF(rect()), t.radius, t.radius);
-            painter.fillPath(box, kit::qcolor(pressed_ ? t.secondary_active : t.secondary_hover));
-        }
-        const QPixmap picture =
-            kit::icon("icons/trash.svg", kTrashIcon, kit::qcolor(t.muted_foreground), devicePixelRatioF());
-        painter.drawPixmap(QPointF((width() - kTrashIcon) / 2.0, (height() - kTrashIcon) / 2.0), picture);
-        if (hasFocus()) kit::paint_focus_ring(painter, QRectF(rect()).adjusted(3, 3, -3, -3), t.radius - 3);
-    }
-    bool event(QEvent* event) override {
-        if (controls::claims_press(event)) return true;
-        return QWidget::event(event);
-    }
-    void keyPressEvent(QKeyEvent* event) override {
-        if (!controls::presses(*event)) return QWidget::keyPressEvent(event);
-        if (clicked_) clicked_();
-    }
-    void focusInEvent(QFocusEvent*) override { update(); }
-    void focusOutEvent(QFocusEvent*) override { update(); }
-    void enterEvent(QEnterEvent*) override { update(); }
-    void leaveEvent(QEvent*) override { update(); }
-    void mousePressEvent(QMouseEvent* event) override {
-        event->accept();
-        if (event->button() != Qt::LeftButton) return;
-        pressed_ = true;
-        update();
-    }
-    void mouseReleaseEvent(QMouseEvent* event) override {
-        event->accept();
-        const bool click =
-            pressed_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
-        pressed_ = false;
-        update();
-        if (click && clicked_) clicked_();
-    }
-
-  private:
-    std::function<void()> clicked_;
-    bool pressed_ = false;
-};
-
 Row::Row(const QString& id, const QString& trash_id, const QString& trash_tip, QWidget* parent)
-    : QWidget(parent), trash_(new TrashButton(trash_id, trash_tip, this)) {
+    : QWidget(parent),
+      trash_(new controls::GhostButton(trash_id, "icons/trash.svg", kTrashButton, kTrashIcon, trash_tip, this)) {
     setObjectName(id);
     setAccessibleDescription(id);
     setCursor(Qt::PointingHandCursor);

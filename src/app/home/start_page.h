@@ -30,6 +30,9 @@ class QVBoxLayout;
 
 namespace olvik {
 class DocumentsSide;
+namespace controls {
+class GhostButton;
+}
 }
 
 namespace olvik::start {
@@ -62,7 +65,6 @@ QString recent_title(std::string_view path);
 // Its folder as people read it ("~/..."); empty without a parent.
 QString recent_folder(std::string_view path);
 
-class TrashButton;
 
 // One design: the document icon, the title over the second line (both cut with an ellipsis), the age and
 // the trash button; the hover and pressed tints; a click opens it, a click on the trash button does not.
@@ -105,7 +107,7 @@ class Row final : public QWidget {
     int text_width() const;
     std::pair<QString, QString> elide() const;
 
-    TrashButton* trash_;
+    controls::GhostButton* trash_;
     RowTexts texts_;
     std::function<void()> open_;
     bool pressed_ = false;

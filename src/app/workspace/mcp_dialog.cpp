@@ -15,6 +15,7 @@
 #include <array>
 #include <memory>
 
+#include "app/controls/ghost_button.h"
 #include "app/controls/key_press.h"
 #include "app/controls/push_button.h"
 #include "app/controls/underlay.h"
@@ -94,64 +95,6 @@ kit::TextBlock* text_block(const QString& text, int pixels, bool muted, bool mon
     block->setProperty("text", text);
     return block;
 }
-
-// An icon-only ghost button, 20 × 20 with a 12 px icon: no fill until hovered; its tooltip.
-class IconButton final : public QWidget {
-  public:
-    IconButton(const QString& id, const char* icon, const QString& tooltip) : icon_(icon) {
-        setObjectName(id);
-        setToolTip(tooltip);
-        setFixedSize(20, 20);
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::TabFocus);
-        setAccessibleDescription(id);
-    }
-    void on_click(std::function<void()> clicked) { clicked_ = std::move(clicked); }
-
-  protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const kit::Theme& t = kit::theme();
-        if (underMouse()) {
-            QPainterPath box;
-            box.addRoundedRect(QRectF(rect()), t.radius, t.radius);
-            painter.fillPath(box, kit::qcolor(pressed_ ? t.secondary_active : t.secondary_hover));
-        }
-        painter.drawPixmap(QPointF(4, 4),
-                           kit::icon(icon_, 12, kit::qcolor(t.muted_foreground), devicePixelRatioF()));
-        if (hasFocus()) kit::paint_focus_ring(painter, QRectF(rect()).adjusted(3, 3, -3, -3), t.radius - 3);
-    }
-    bool event(QEvent* event) override {
-        if (controls::claims_press(event)) return true;
-        return QWidget::event(event);
-    }
-    void keyPressEvent(QKeyEvent* event) override {
-        if (!controls::presses(*event)) return QWidget::keyPressEvent(event);
-        if (clicked_) clicked_();
-    }
-    void focusInEvent(QFocusEvent*) override { update(); }
-    void focusOutEvent(QFocusEvent*) override { update(); }
-    void enterEvent(QEnterEvent*) override { update(); }
-    void leaveEvent(QEvent*) override { update(); }
-    void mousePressEvent(QMouseEvent* event) override {
-        event->accept();
-        pressed_ = event->button() == Qt::LeftButton;
-        update();
-    }
-    void mouseReleaseEvent(QMouseEvent* event) override {
-        event->accept();
-        const bool click = pressed_ && rect().contains(event->position().toPoint());
-        pressed_ = false;
-        update();
-        if (click && clicked_) clicked_();
-    }
-
-  private:
-    const char* icon_;
-    std::function<void()> clicked_;
-    bool pressed_ = false;
-};
 
 // A box that paints a rounded fill (and border), with a tint under the pointer and a click when asked.
 class Box : public QWidget {
@@ -276,7 +219,7 @@ QWidget* copy_block(const QString& id, const std::string& text) {
     pad->addWidget(shown);
     row->addWidget(holder, 1, Qt::AlignTop);
     const QString copied = qtext(text);
-    auto* button = new IconButton(id, "icons/copy.svg", "Copy");
+    auto* button = new controls::GhostButton(id, "icons/copy.svg", 20, 12, "Copy");
     button->on_click([button, copied] { copy(button, copied); });
     row->addWidget(button, 0, Qt::AlignTop);
     return block;
