@@ -18,7 +18,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from PIL import Image  # noqa: E402
 from session import Session  # noqa: E402
-from ui_script import onboarded_config, stop, visible_windows, wait_for, xdotool  # noqa: E402
+from ui_script import onboarded_config, stop, verdict, visible_windows, wait_for, xdotool  # noqa: E402
 
 PROGRAM, PORTAL, DESIGN = sys.argv[1], sys.argv[2], sys.argv[3]
 SHOTS = sys.argv[4] if len(sys.argv) > 4 else None
@@ -131,11 +131,7 @@ def main():
         if portal is not None:
             portal.close()
         shutil.rmtree(folder, ignore_errors=True)
-    if failures:
-        print(f"{len(failures)} check(s) failed", file=sys.stderr)
-        return 1
-    print("the desktop's appearance on X11: every check holds")
-    return 0
+    return verdict(failures, "the desktop's appearance on X11: every check holds")
 
 
 if __name__ == "__main__":

@@ -13,7 +13,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from session import Session  # noqa: E402
-from ui_script import Script, wait_for, xdotool  # noqa: E402
+from ui_script import Script, verdict, wait_for, xdotool  # noqa: E402
 
 SCRIPT = sys.argv[1]
 SHOTS = sys.argv[2] if len(sys.argv) > 2 else None
@@ -193,11 +193,7 @@ def main():
         if failures:
             session.shot("x11-dialog-keys-failure.png")
             print(f"the screen: {os.path.abspath('x11-dialog-keys-failure.png')}")
-    if failures:
-        print(f"{len(failures)} check(s) failed", file=sys.stderr)
-        return 1
-    print("Return and Escape in every dialog: every check held")
-    return 0
+    return verdict(failures, "Return and Escape in every dialog: every check held")
 
 
 if __name__ == "__main__":

@@ -23,7 +23,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 from atspi import focused, walk  # noqa: E402
 from session import Session  # noqa: E402
-from ui_script import onboarded_config, stop, visible_windows, wait_for, xdotool  # noqa: E402
+from ui_script import onboarded_config, stop, verdict, visible_windows, wait_for, xdotool  # noqa: E402
 
 PROGRAM = sys.argv[1]
 SHOTS = sys.argv[2] if len(sys.argv) > 2 else None
@@ -145,11 +145,7 @@ def main():
         stop(program, timeout=10)
         stop(cloud)
         shutil.rmtree(folder, ignore_errors=True)
-    if failures:
-        print(f"{len(failures)} check(s) failed", file=sys.stderr)
-        return 1
-    print("Home by the keyboard: every check held")
-    return 0
+    return verdict(failures, "Home by the keyboard: every check held")
 
 
 if __name__ == "__main__":

@@ -20,7 +20,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from atspi import focused, walk  # noqa: E402
 from session import Session  # noqa: E402
-from ui_script import onboarded_config, stop, visible_windows, wait_for, xdotool  # noqa: E402
+from ui_script import onboarded_config, stop, verdict, visible_windows, wait_for, xdotool  # noqa: E402
 
 PROGRAM = sys.argv[1]
 SHOTS = sys.argv[2] if len(sys.argv) > 2 else None
@@ -103,11 +103,7 @@ def main():
     finally:
         stop(program, timeout=10)
         shutil.rmtree(folder, ignore_errors=True)
-    if failures:
-        print(f"{len(failures)} check(s) failed", file=sys.stderr)
-        return 1
-    print("keyboard under X11: every check held")
-    return 0
+    return verdict(failures, "keyboard under X11: every check held")
 
 
 if __name__ == "__main__":

@@ -17,7 +17,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from session import Session  # noqa: E402
-from ui_script import onboarded_config, stop, visible_windows, wait_for, xdotool  # noqa: E402
+from ui_script import onboarded_config, stop, verdict, visible_windows, wait_for, xdotool  # noqa: E402
 
 PROGRAM = sys.argv[1]
 SHOTS = sys.argv[2] if len(sys.argv) > 2 else None
@@ -117,11 +117,7 @@ def main():
                     stop(program)
     finally:
         shutil.rmtree(folder, ignore_errors=True)
-    if failures:
-        print(f"{len(failures)} check(s) failed", file=sys.stderr)
-        return 1
-    print("new windows fit every screen: every check holds")
-    return 0
+    return verdict(failures, "new windows fit every screen: every check holds")
 
 
 if __name__ == "__main__":

@@ -1,10 +1,11 @@
 """olvik-ui-script driven over a real X desktop: the script's JSON lines as a Python object, xdotool,
-waiting for a condition, a fresh onboarded configuration and stopping the program. Shared by the X tests
-of this folder."""
+waiting for a condition, a fresh onboarded configuration, stopping the program and the verdict of a run
+of checks. Shared by the X tests of this folder."""
 import json
 import os
 import queue
 import subprocess
+import sys
 import tempfile
 import threading
 import time
@@ -97,3 +98,12 @@ def stop(program, timeout=5):
     except subprocess.TimeoutExpired:
         program.kill()
         program.wait(timeout=timeout)
+
+
+def verdict(failures, held):
+    """The exit status of a run of checks: how many failed on stderr, or the sentence `held` when none did."""
+    if failures:
+        print(f"{len(failures)} check(s) failed", file=sys.stderr)
+        return 1
+    print(held)
+    return 0

@@ -24,7 +24,7 @@ import urllib.request
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from session import Session  # noqa: E402
-from ui_script import visible_windows, wait_for, xdotool  # noqa: E402
+from ui_script import verdict, visible_windows, wait_for, xdotool  # noqa: E402
 
 PROGRAM, READER = sys.argv[1], sys.argv[2]
 SHOTS = sys.argv[3] if len(sys.argv) > 3 else None
@@ -198,11 +198,7 @@ def main():
             except subprocess.TimeoutExpired:
                 program.kill()
         shutil.rmtree(folder, ignore_errors=True)
-    if failures:
-        print(f"{len(failures)} check(s) failed", file=sys.stderr)
-        return 1
-    print("windows and Save As on X11: every check holds")
-    return 0
+    return verdict(failures, "windows and Save As on X11: every check holds")
 
 
 if __name__ == "__main__":
