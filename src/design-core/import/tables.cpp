@@ -26,6 +26,8 @@ constexpr std::uint64_t MAX_COLSPAN = 1000;
 constexpr std::uint64_t MAX_ROWSPAN = 65534;
 
 constexpr std::string_view SIDE_NAMES[] = {"top", "right", "bottom", "left"};
+// The sides a caption reaches past the table's edge on: top, right and left (by index into SIDE_NAMES).
+constexpr std::size_t CAPTION_SIDES[] = {0, 1, 3};
 
 constexpr std::string_view COPIED_FROM_ROWS[] = {
     "background-color",    "background-image",    "border-top-width",    "border-top-style",
@@ -91,15 +93,25 @@ std::string keyword(const Resolved& r, std::string_view property) {
     return it == r.props.end() ? std::string() : ascii_lower(trim_ws(it->second));
 }
 
+// A style's border width and border style on one side (top, right, bottom, left), when it sets them.
+const Dim* border_width(const Style& style, std::size_t side) {
+    return side == 0   ? style.border_top_width()
+           : side == 1 ? style.border_right_width()
+           : side == 2 ? style.border_bottom_width()
+                       : style.border_left_width();
+}
+const BorderStyle* border_style(const Style& style, std::size_t side) {
+    return side == 0   ? style.border_top_style()
+           : side == 1 ? style.border_right_style()
+           : side == 2 ? style.border_bottom_style()
+                       : style.border_left_style();
+}
+
 // The width in px of a style's drawn border on one side (top, right, bottom, left): 0 when it has none,
 // NaN when its width is not in px. (A width without a style is drawn solid, the engine's default.)
 float drawn_px(const Style& style, std::size_t side) {
-    static constexpr const Dim* (Style::*WIDTHS[])() const = {&Style::border_top_width, &Style::border_right_width,
-                                                                &Style::border_bottom_width, &Style::border_left_width};
-    static constexpr const BorderStyle* (Style::*STYLES[])() const = {
-        &Style::border_top_style, &Style::border_right_style, &Style::border_bottom_style, &Style::border_left_style};
-    const Dim* width = (style.*WIDTHS[side])();
-    const BorderStyle* drawn = (style.*STYLES[side])();
+    const Dim* width = border_width(style, side);
+    const BorderStyle* drawn = border_style(style, side);
     if (!width || (drawn && (*drawn == BorderStyle::None || *drawn == BorderStyle::Hidden))) return 0;
     if (!width->is(Dim::Kind::Px)) return std::numeric_limits<float>::quiet_NaN();
     return std::max(width->number(), 0.0f);
@@ -175,12 +187,8 @@ void resolve_shared_borders(const PlacedCells& placed, std::vector<ParsedNode>& 
 class EdgeBorder {
   public:
     void add(const Style& cell, std::size_t side) {
-        static constexpr const Dim* (Style::*WIDTHS[])() const = {&Style::border_top_width, &Style::border_right_width,
-                                                                    &Style::border_bottom_width, &Style::border_left_width};
-        static constexpr const BorderStyle* (Style::*STYLES[])() const = {
-            &Style::border_top_style, &Style::border_right_style, &Style::border_bottom_style, &Style::border_left_style};
-        const Dim* width = (cell.*WIDTHS[side])();
-        const BorderStyle* drawn = (cell.*STYLES[side])();
+        const Dim* width = border_width(cell, side);
+        const BorderStyle* drawn = border_style(cell, side);
         if (!width || !width->is_plain() || width->is(Dim::Kind::Pct) || width->number() <= 0) return;
         if (drawn && (*drawn == BorderStyle::None || *drawn == BorderStyle::Hidden)) return;
         if (width->is(Dim::Kind::Px)) {
@@ -366,7 +374,7 @@ std::optional<ParsedNode> Converter::table(NodeIndex element, const Resolved& va
         // caption reaches the table's sides and the caption or table edge above it, the spacing below the last.
         // In a collapsed table the half borders of the table's edges lie below it instead.
         if (collapse) {
-            for (std::size_t side : {std::size_t{0}, std::size_t{1}, std::size_t{3}}) {
+            for (std::size_t side : CAPTION_SIDES) {
                 if ((side == 0 && k != 0) || edges[side].half() == "0px") continue;
                 const std::string property = "margin-" + std::string(SIDE_NAMES[side]);
                 const std::string own = as_length(captions[k].style.get(property).value_or("0px"));
@@ -385,7 +393,7 @@ std::optional<ParsedNode> Converter::table(NodeIndex element, const Resolved& va
             }
         }
         // A caption stands outside the table's own border (a collapsed table has none left: its cells have it).
-        for (std::size_t side : {std::size_t{0}, std::size_t{1}, std::size_t{3}}) {
+        for (std::size_t side : CAPTION_SIDES) {
             const float width = drawn_px(out.style, side);
             if ((side == 0 && k != 0) || !(width > 0)) continue;
             const std::string property = "margin-" + std::string(SIDE_NAMES[side]);
