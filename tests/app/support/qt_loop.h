@@ -1,7 +1,7 @@
 #pragma once
 // Running the application's tasks in tests: one application object for the test program (a widget
-// application on the offscreen platform, so widget tests share it), and an event loop turned until a
-// condition holds or a deadline passes.
+// application on the offscreen platform, so widget tests share it; the one a test program made itself
+// when it has one), and an event loop turned until a condition holds or a deadline passes.
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -20,7 +20,8 @@ inline QCoreApplication& qt_application() {
     static int argc = 1;
     static char name[] = "app-tests";
     static char* argv[] = {name, nullptr};
-    static QCoreApplication* app = [] {
+    static QCoreApplication* app = []() -> QCoreApplication* {
+        if (QCoreApplication* made = QCoreApplication::instance()) return made;
         setenv("QT_QPA_PLATFORM", "offscreen", 0);
         return new QApplication(argc, argv);
     }();

@@ -6,14 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QEventLoop>
 #include <QFileDialog>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMenu>
 #include <QProcess>
-#include <QTimer>
 
 #include <chrono>
 #include <cstdlib>
@@ -31,6 +29,7 @@
 #include "app/kit/window_root.h"
 #include "app/kit/window_system.h"
 #include "app/look/palette.h"
+#include "app/support/qt_loop.h"
 #include "ui_test.h"
 #include "window_probe.h"
 
@@ -40,16 +39,7 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds deadline = 20s) {
-    const auto end = std::chrono::steady_clock::now() + deadline;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        QEventLoop turn;
-        QTimer::singleShot(2, &turn, &QEventLoop::quit);
-        turn.exec();
-    }
-    return true;
-}
+using testing::run_until;
 
 class ImportThroughThePortal : public ::testing::Test {
   protected:
@@ -70,9 +60,9 @@ class ImportThroughThePortal : public ::testing::Test {
         portal_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         portal_.start("/usr/bin/python3", {QString::fromLocal8Bit(script)});
         ASSERT_TRUE(portal_.waitForStarted(5000));
-        ASSERT_TRUE(wait_until([&] { return portal_.canReadLine(); }));
+        ASSERT_TRUE(run_until([&] { return portal_.canReadLine(); }));
         ASSERT_EQ(portal_.readLine().trimmed(), "ready");
-        ASSERT_TRUE(wait_until([] { return kit::portal_present(); }));
+        ASSERT_TRUE(run_until([] { return kit::portal_present(); }));
 
         std::optional<documents::WindowEntry> entry = documents::open_window();
         ASSERT_TRUE(entry.has_value());
@@ -112,7 +102,7 @@ class ImportThroughThePortal : public ::testing::Test {
     }
     // The portal's next call, as it printed it.
     QJsonObject next_call() {
-        if (!wait_until([&] { return portal_.canReadLine(); })) return {};
+        if (!run_until([&] { return portal_.canReadLine(); })) return {};
         return QJsonDocument::fromJson(portal_.readLine()).object();
     }
     static QJsonArray filters_json(const std::vector<kit::FileFilter>& filters) {
@@ -157,7 +147,7 @@ TEST_F(ImportThroughThePortal, ThePageChosenThereLandsInTheDesignAsOneStep) {
     EXPECT_EQ(qt_dialog(), nullptr) << "no dialog of Qt's beside the desktop's";
 
     portal_.write(QByteArray("choose ") + QByteArray::fromStdString(page_.string()) + "\n");
-    ASSERT_TRUE(wait_until([&] { return !editor().document.roots().empty(); })) << "nothing was imported";
+    ASSERT_TRUE(run_until([&] { return !editor().document.roots().empty(); })) << "nothing was imported";
     settle();
     EXPECT_EQ(editor().document.undo_steps().size(), depth + 1);
     ASSERT_EQ(editor().document.roots().size(), 1u);
@@ -171,7 +161,7 @@ TEST_F(ImportThroughThePortal, ThePageChosenThereLandsInTheDesignAsOneStep) {
     choose_import();
     ASSERT_FALSE(next_call().isEmpty());
     portal_.write("cancel\n");
-    wait_until([] { return false; }, 300ms);
+    run_until([] { return false; }, 300ms);
     EXPECT_EQ(editor().document.roots().size(), 1u);
     EXPECT_EQ(editor().document.undo_steps().size(), depth + 1);
     EXPECT_TRUE(root_->notices().empty());
