@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,6 +56,20 @@ class EditorTest : public QtTest {
     }
 
     void at(double seconds) { clock->set(Instant{} + std::chrono::hours(1) + async::seconds(seconds)); }
+
+    // Runs an editor's task to its end, the held clock moving on while it waits: a render that polls
+    // for pictures still decoding (as on a loaded machine) sleeps on this clock, and would wait forever.
+    template <typename Task>
+    auto finish(Task& task) -> decltype(task.result()) {
+        bool finished = false;
+        task.start([&] { finished = true; });
+        const bool done = run_until([&] {
+            if (!finished) clock->advance(std::chrono::milliseconds(5));
+            return finished;
+        });
+        if (!done) throw std::runtime_error("the task did not finish");
+        return task.result();
+    }
 
     EditorHandle editor;
     std::shared_ptr<async::FakeClock> clock;

@@ -34,7 +34,7 @@ class AssetTools : public testing::EditorTest {
         std::ofstream(dir / "bad.png") << "plain text named like a picture";
     }
     void TearDown() override { std::filesystem::remove_all(dir); }
-    ToolResult run(async::Task<ToolResult> task) { return testing::run_task(task); }
+    ToolResult run(async::Task<ToolResult> task) { return finish(task); }
     std::filesystem::path dir;
 };
 

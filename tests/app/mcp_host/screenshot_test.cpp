@@ -28,7 +28,7 @@ class PictureTools : public testing::EditorTest {
         artboard = add(R"h(<div style="width: 200px; height: 100px; background-color: rgb(0, 128, 255)"></div>)h").front();
         editor->ensure_layout();
     }
-    ToolResult run(async::Task<ToolResult> task) { return testing::run_task(task); }
+    ToolResult run(async::Task<ToolResult> task) { return finish(task); }
     design_core::NodeId artboard;
 };
 
