@@ -42,14 +42,7 @@ def main():
         env = session.env
         script = Script(env, SCRIPT, "canvas", SIZE)
         try:
-            ready = script.next()
-            if ready.get("ready") != "canvas":
-                raise AssertionError(f"expected the ready line, got {ready}")
-            window = wait_for(lambda: xdotool(env, "search", "--name", "^olvik-ui-script canvas$").split())
-            if not window:
-                raise AssertionError("no window named \"olvik-ui-script canvas\"")
-            window = window[0]
-            xdotool(env, "windowactivate", "--sync", window)
+            window = script.window()
             script.step(f"canvas-page {page}")
             script.step("canvas-camera 20 10 1")
             before = script.step("dump camera")

@@ -88,14 +88,7 @@ def main():
                 session.shot(os.path.join(SHOTS, f"{shots:02d}-{name}.png"))
 
         try:
-            ready = script.next()
-            if ready.get("ready") != "dialogs":
-                raise AssertionError(f"expected the ready line, got {ready}")
-            window = wait_for(lambda: xdotool(env, "search", "--name", "^olvik-ui-script dialogs$").split())
-            if not window:
-                raise AssertionError("no window named \"olvik-ui-script dialogs\"")
-            window = window[0]
-            xdotool(env, "windowactivate", "--sync", window)
+            window = script.window()
 
             def state():
                 return script.step("dump dialog")

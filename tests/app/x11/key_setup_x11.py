@@ -36,15 +36,7 @@ def inside(program):
         env = session.env
         script = Script(env, program, "key-setup", SIZE)
         try:
-            ready = script.next()
-            if ready.get("ready") != "key-setup":
-                raise AssertionError(f"expected the ready line, got {ready}")
-            pid = str(script.process.pid)
-            found = wait_for(lambda: xdotool(env, "search", "--onlyvisible", "--pid", pid).split())
-            if not found:
-                raise AssertionError("no visible window of the script")
-            window = found[0]
-            xdotool(env, "windowactivate", "--sync", window)
+            window = script.window(by_pid=True)
 
             click(env, script, window, "generate-key")
             generated = wait_for(lambda: script.step("dump key-input").get("text", ""))

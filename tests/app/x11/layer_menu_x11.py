@@ -33,14 +33,7 @@ def main():
         env = session.env
         script = Script(env, SCRIPT, "layer-menu", SIZE)
         try:
-            ready = script.next()
-            if ready.get("ready") != "layer-menu":
-                raise AssertionError(f"expected the ready line, got {ready}")
-            window = wait_for(lambda: xdotool(env, "search", "--name", "^olvik-ui-script layer-menu$").split())
-            if not window:
-                raise AssertionError("no window named \"olvik-ui-script layer-menu\"")
-            window = window[0]
-            xdotool(env, "windowactivate", "--sync", window)
+            window = script.window()
             x, y = centre(script.step("dump name-field"))
             xdotool(env, "mousemove", "--window", window, str(x), str(y), "click", "1")
             script.step("select plain,child")

@@ -22,14 +22,7 @@ def main():
         env = session.env
         script = Script(env, SCRIPT, "inspector", SIZE, "--open", FIXTURE)
         try:
-            ready = script.next()
-            if ready.get("ready") != "inspector":
-                raise AssertionError(f"expected the ready line, got {ready}")
-            window = wait_for(lambda: xdotool(env, "search", "--name", "^olvik-ui-script inspector$").split())
-            if not window:
-                raise AssertionError("no window named \"olvik-ui-script inspector\"")
-            window = window[0]
-            xdotool(env, "windowactivate", "--sync", window)
+            window = script.window()
             before = script.step("dump undo")["depth"]
 
             script.step("select hug")

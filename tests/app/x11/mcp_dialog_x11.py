@@ -29,14 +29,7 @@ def main():
         env = session.env
         script = Script(env, SCRIPT, "mcp-dialog", SIZE)
         try:
-            ready = script.next()
-            if ready.get("ready") != "mcp-dialog":
-                raise AssertionError(f"expected the ready line, got {ready}")
-            window = wait_for(lambda: xdotool(env, "search", "--name", "^olvik-ui-script mcp-dialog$").split())
-            if not window:
-                raise AssertionError("no window named \"olvik-ui-script mcp-dialog\"")
-            window = window[0]
-            xdotool(env, "windowactivate", "--sync", window)
+            window = script.window()
 
             def click(element_id):
                 x, y = centre(script.step(f"dump {element_id}"))

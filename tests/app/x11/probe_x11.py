@@ -23,13 +23,7 @@ def main():
         env = session.env
         script = Script(env, SCRIPT, "probe", SIZE)
         try:
-            ready = script.next()
-            if ready.get("ready") != "probe":
-                raise AssertionError(f"expected the ready line, got {ready}")
-            window = wait_for(lambda: xdotool(env, "search", "--name", "^olvik-ui-script probe$").split())
-            if not window:
-                raise AssertionError("no window named \"olvik-ui-script probe\"")
-            window = window[0]
+            window = script.window(activate=False)
 
             names = subprocess.run(["xprop", "-id", window, "WM_NAME", "_NET_WM_NAME"], env=env,
                                    capture_output=True, text=True, check=True).stdout

@@ -46,14 +46,7 @@ def main():
             return script.step("dump field-border-width")["text"]
 
         try:
-            ready = script.next()
-            if ready.get("ready") != "workspace":
-                raise AssertionError(f"expected the ready line, got {ready}")
-            window = wait_for(lambda: xdotool(env, "search", "--name", "^olvik-ui-script workspace$").split())
-            if not window:
-                raise AssertionError("no window named \"olvik-ui-script workspace\"")
-            window = window[0]
-            xdotool(env, "windowactivate", "--sync", window)
+            window = script.window()
             script.step("action AddArtboard")
             if script.step("dump workspace")["selected"] != 1:
                 raise AssertionError("the new artboard is not selected")

@@ -21,14 +21,7 @@ def main():
         env = session.env
         script = Script(env, SCRIPT, "gallery", SIZE)
         try:
-            ready = script.next()
-            if ready.get("ready") != "gallery":
-                raise AssertionError(f"expected the ready line, got {ready}")
-            window = wait_for(lambda: xdotool(env, "search", "--name", "^olvik-ui-script gallery$").split())
-            if not window:
-                raise AssertionError("no window named \"olvik-ui-script gallery\"")
-            window = window[0]
-            xdotool(env, "windowactivate", "--sync", window)
+            window = script.window()
 
             a = script.step("dump slider-a")["geometry"]
             b = script.step("dump slider-b")["geometry"]

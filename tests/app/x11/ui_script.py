@@ -13,6 +13,8 @@ import time
 
 class Script:
     def __init__(self, env, program, target, size, *options):
+        self.env = env
+        self.target = target
         self.process = subprocess.Popen(
             [program, "--platform", "xcb", "--target", target, "--size", f"{size[0]}x{size[1]}", *options,
              "--serve"],
@@ -42,6 +44,25 @@ class Script:
         if "error" in line:
             raise AssertionError(f"{text}: {line['error']}")
         return line.get("result")
+
+    def window(self, activate=True, by_pid=False):
+        """Waits for the ready line and the script's window (found by its title "olvik-ui-script TARGET", or
+        as the process's one visible window) and gives the window's id, raised unless told not to."""
+        ready = self.next()
+        if ready.get("ready") != self.target:
+            raise AssertionError(f"expected the ready line, got {ready}")
+        if by_pid:
+            found = wait_for(lambda: visible_windows(self.env, self.process.pid))
+            if not found:
+                raise AssertionError("no visible window of the script")
+        else:
+            title = f"olvik-ui-script {self.target}"
+            found = wait_for(lambda: xdotool(self.env, "search", "--name", f"^{title}$").split())
+            if not found:
+                raise AssertionError(f"no window named \"{title}\"")
+        if activate:
+            xdotool(self.env, "windowactivate", "--sync", found[0])
+        return found[0]
 
     def close(self):
         self.process.stdin.close()

@@ -5,28 +5,16 @@ Tab presses sent by xdotool keep the focus inside the dialog and xdotool's Escap
 
 window_x11.py PATH/TO/olvik-ui-script. Exits 0 when every check holds."""
 import os
-import subprocess
 import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from PIL import Image  # noqa: E402
-from probe_x11 import Script, wait_for, xdotool  # noqa: E402
+from ui_script import Script, visible_windows, wait_for, xdotool  # noqa: E402
 from session import Session  # noqa: E402
 
 SCRIPT = sys.argv[1]
 SIZE = (800, 600)
-
-
-class WindowScript(Script):
-    def __init__(self, env):
-        self.process = subprocess.Popen(
-            [SCRIPT, "--platform", "xcb", "--target", "window", "--size", f"{SIZE[0]}x{SIZE[1]}", "--serve"],
-            stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, bufsize=1, env=env)
-        import queue
-        import threading
-        self.lines = queue.Queue()
-        threading.Thread(target=self._read, daemon=True).start()
 
 
 def corner_brightness(session, window_x, window_y):
@@ -42,24 +30,16 @@ def main():
     failures = []
     with Session() as session:
         env = session.env
-        script = WindowScript(env)
+        script = Script(env, SCRIPT, "window", SIZE)
         try:
-            ready = script.next()
-            if ready.get("ready") != "window":
-                raise AssertionError(f"expected the ready line, got {ready}")
-            pid = str(script.process.pid)
-            found = wait_for(lambda: xdotool(env, "search", "--onlyvisible", "--pid", pid).split())
-            if not found:
-                raise AssertionError("no visible window of the script")
-            window = found[0]
-            xdotool(env, "windowactivate", "--sync", window)
+            window = script.window(by_pid=True)
             position = xdotool(env, "getwindowgeometry", "--shell", window)
             values = dict(line.split("=") for line in position.split())
             wx, wy = int(values["X"]), int(values["Y"])
             before = corner_brightness(session, wx, wy)
 
             script.step("dialog d1")
-            visible = wait_for(lambda: xdotool(env, "search", "--onlyvisible", "--pid", pid).split())
+            visible = wait_for(lambda: visible_windows(env, script.process.pid))
             if len(visible) != 1:
                 failures.append(f"with a dialog open the program has {len(visible)} visible X windows")
             after = corner_brightness(session, wx, wy)

@@ -21,14 +21,7 @@ def main():
         env = session.env
         script = Script(env, SCRIPT, "workspace", SIZE)
         try:
-            ready = script.next()
-            if ready.get("ready") != "workspace":
-                raise AssertionError(f"expected the ready line, got {ready}")
-            window = wait_for(lambda: xdotool(env, "search", "--name", "^olvik-ui-script workspace$").split())
-            if not window:
-                raise AssertionError("no window named \"olvik-ui-script workspace\"")
-            window = window[0]
-            xdotool(env, "windowactivate", "--sync", window)
+            window = script.window()
             state = lambda: script.step("dump workspace")  # noqa: E731
 
             xdotool(env, "key", "--window", window, "ctrl+equal")
