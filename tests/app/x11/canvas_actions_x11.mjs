@@ -7,23 +7,18 @@
 // Usage, inside tests/app/keyring/session.sh and tests/app/x11/session.py:
 //   node canvas_actions_x11.mjs OLVIK SHOTS
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
-import { mkdirSync, mkdtempSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { Client } from '@modelcontextprotocol/sdk/client/index.js';
 import { StreamableHTTPClientTransport } from '@modelcontextprotocol/sdk/client/streamableHttp.js';
 import { startHeadless } from '../oracle/headless_instance.mjs';
+import { freshConfig } from './canvas_session.mjs';
 import { run, screenshots, sleep, until } from './desktop.mjs';
 
 const [program, shots] = process.argv.slice(2);
 const shoot = screenshots(shots);
 
-execFileSync('secret-tool', ['store', '--label', 'Olvik document key', 'application', 'olvik', 'service',
-  'Olvik document key', 'account', 'documents'], { input: 'correct horse battery staple' });
-const config = mkdtempSync(join(tmpdir(), 'olvik-x11-canvas-actions-'));
-mkdirSync(join(config, 'olvik'));
-writeFileSync(join(config, 'olvik', 'settings.json'), JSON.stringify({ onboarded: true, autosave: false }));
+const config = freshConfig('canvas-actions');
 const page = join(config, 'page.html');
 writeFileSync(page, `<!doctype html><html><body style="margin:0">
 <div data-name="Card" style="width:300px;height:200px;background:#eef;display:flex;padding:20px;gap:20px">

@@ -6,11 +6,8 @@
 // Usage, inside tests/app/keyring/session.sh and tests/app/x11/session.py:
 //   node canvas_drag_x11.mjs OLVIK SHOTS
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
-import { mkdirSync, mkdtempSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
 import { startHeadless } from '../oracle/headless_instance.mjs';
+import { freshConfig } from './canvas_session.mjs';
 import { run, screenshots, sleep } from './desktop.mjs';
 import { boxOf, connectTools, frontWindow, newDesign } from './olvik_window.mjs';
 
@@ -28,11 +25,7 @@ const PAGE = '<div data-name="Board" style="width: 400px; height: 260px; positio
   '<div data-name="R2" style="width: 60px; height: 60px; background-color: #e0803a">2</div></div></div>';
 const LOOSE = '<div data-name="Loose" style="width: 100px; height: 100px; background-color: #909098">L</div>';
 
-execFileSync('secret-tool', ['store', '--label', 'Olvik document key', 'application', 'olvik', 'service',
-  'Olvik document key', 'account', 'documents'], { input: 'correct horse battery staple' });
-const config = mkdtempSync(join(tmpdir(), 'olvik-x11-canvas-drag-'));
-mkdirSync(join(config, 'olvik'));
-writeFileSync(join(config, 'olvik', 'settings.json'), JSON.stringify({ onboarded: true, autosave: false }));
+const config = freshConfig('canvas-drag');
 
 // The bounding box of the pixels of one colour: [x, y, w, h].
 const instance = await startHeadless(program, { configDir: config, env: { QT_QPA_PLATFORM: 'xcb' } });

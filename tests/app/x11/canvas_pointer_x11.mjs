@@ -6,11 +6,8 @@
 // Usage, inside tests/app/keyring/session.sh and tests/app/x11/session.py:
 //   node canvas_pointer_x11.mjs OLVIK SHOTS
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
-import { mkdirSync, mkdtempSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
 import { startHeadless } from '../oracle/headless_instance.mjs';
+import { freshConfig } from './canvas_session.mjs';
 import { run, screenshots, sleep } from './desktop.mjs';
 import { boxOf, connectTools, frontWindow, newDesign } from './olvik_window.mjs';
 
@@ -30,11 +27,7 @@ const PAGE = '<div data-name="Board" style="width: 400px; height: 260px; padding
   '<div data-name="C" style="width: 80px; height: 80px; background-color: #c0c040"></div></div>';
 const LOOSE = '<div data-name="Loose" style="width: 100px; height: 100px; background-color: #909098"></div>';
 
-execFileSync('secret-tool', ['store', '--label', 'Olvik document key', 'application', 'olvik', 'service',
-  'Olvik document key', 'account', 'documents'], { input: 'correct horse battery staple' });
-const config = mkdtempSync(join(tmpdir(), 'olvik-x11-canvas-'));
-mkdirSync(join(config, 'olvik'));
-writeFileSync(join(config, 'olvik', 'settings.json'), JSON.stringify({ onboarded: true, autosave: false }));
+const config = freshConfig('canvas');
 
 // One pixel of a picture as [r, g, b].
 function pixel(picture, x, y) {

@@ -1,4 +1,4 @@
-// What the canvas's clipboard and drop scripts on a real X desktop share: a fresh configuration with a
+// What the X scripts of the canvas and the panels share: a fresh configuration with a
 // document key in the desktop keyring, the program opened on one page with its window in front and the
 // agent tools connected (the official MCP SDK client), waiting for the agent's answers, and the clipboard
 // held and read through xclip.

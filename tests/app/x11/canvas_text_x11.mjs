@@ -6,13 +6,12 @@
 // Usage, inside tests/app/keyring/session.sh and tests/app/x11/session.py:
 //   node canvas_text_x11.mjs OLVIK SHOTS
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
-import { mkdirSync, mkdtempSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { Client } from '@modelcontextprotocol/sdk/client/index.js';
 import { StreamableHTTPClientTransport } from '@modelcontextprotocol/sdk/client/streamableHttp.js';
 import { startHeadless } from '../oracle/headless_instance.mjs';
+import { freshConfig } from './canvas_session.mjs';
 import { run, screenshots, sleep, until } from './desktop.mjs';
 import { boxOf } from './olvik_window.mjs';
 
@@ -25,11 +24,7 @@ const TEXT = 'aaaaa bbbbb ccccc ddddd';
 // A monospaced face: every character 0.6 em wide, so the second word's place is known.
 const SIZE = 24;
 
-execFileSync('secret-tool', ['store', '--label', 'Olvik document key', 'application', 'olvik', 'service',
-  'Olvik document key', 'account', 'documents'], { input: 'correct horse battery staple' });
-const config = mkdtempSync(join(tmpdir(), 'olvik-x11-canvas-text-'));
-mkdirSync(join(config, 'olvik'));
-writeFileSync(join(config, 'olvik', 'settings.json'), JSON.stringify({ onboarded: true, autosave: false }));
+const config = freshConfig('canvas-text');
 const page = join(config, 'page.html');
 writeFileSync(page, `<!doctype html><html><body style="margin:0;background:${PAGE_COLOUR}">
 <p data-name="Words" style="margin:40px;font-family:'DejaVu Sans Mono';font-size:${SIZE}px;line-height:32px;color:#000">${TEXT}</p>

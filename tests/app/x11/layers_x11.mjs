@@ -5,11 +5,8 @@
 // Usage, inside tests/app/keyring/session.sh and tests/app/x11/session.py:
 //   node layers_x11.mjs OLVIK SHOTS
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
-import { mkdirSync, mkdtempSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
 import { startHeadless } from '../oracle/headless_instance.mjs';
+import { freshConfig } from './canvas_session.mjs';
 import { run, screenshots, sleep } from './desktop.mjs';
 import { connectTools, frontWindow, newDesign } from './olvik_window.mjs';
 
@@ -23,11 +20,7 @@ const FIRST_ROW = 40 + 36 + 68 + 1 + 6;
 const ROW = 28;
 const rowCentre = (index) => FIRST_ROW + index * ROW + ROW / 2;
 
-execFileSync('secret-tool', ['store', '--label', 'Olvik document key', 'application', 'olvik', 'service',
-  'Olvik document key', 'account', 'documents'], { input: 'correct horse battery staple' });
-const config = mkdtempSync(join(tmpdir(), 'olvik-x11-layers-'));
-mkdirSync(join(config, 'olvik'));
-writeFileSync(join(config, 'olvik', 'settings.json'), JSON.stringify({ onboarded: true, autosave: false }));
+const config = freshConfig('layers');
 
 const instance = await startHeadless(program, { configDir: config, env: { QT_QPA_PLATFORM: 'xcb' } });
 try {

@@ -5,11 +5,8 @@
 // Usage, inside tests/app/keyring/session.sh and tests/app/x11/session.py:
 //   node pages_assets_x11.mjs OLVIK SHOTS
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
-import { mkdirSync, mkdtempSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
 import { startHeadless } from '../oracle/headless_instance.mjs';
+import { freshConfig } from './canvas_session.mjs';
 import { run, screenshots, sleep } from './desktop.mjs';
 import { connectTools, frontWindow, newDesign } from './olvik_window.mjs';
 
@@ -25,11 +22,7 @@ const ASSETS_TAB = { x: 128, y: 40 + 18 };
 // The assets list: 4 px of padding, the 28 px "Fonts" heading, then 40 px font rows.
 const fontRow = (index) => 40 + 36 + 4 + 28 + index * 40 + 20;
 
-execFileSync('secret-tool', ['store', '--label', 'Olvik document key', 'application', 'olvik', 'service',
-  'Olvik document key', 'account', 'documents'], { input: 'correct horse battery staple' });
-const config = mkdtempSync(join(tmpdir(), 'olvik-x11-pages-'));
-mkdirSync(join(config, 'olvik'));
-writeFileSync(join(config, 'olvik', 'settings.json'), JSON.stringify({ onboarded: true, autosave: false }));
+const config = freshConfig('pages');
 
 const instance = await startHeadless(program, { configDir: config, env: { QT_QPA_PLATFORM: 'xcb' } });
 try {

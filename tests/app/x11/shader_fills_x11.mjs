@@ -6,11 +6,10 @@
 // Usage, inside tests/app/keyring/session.sh and tests/app/x11/session.py:
 //   node shader_fills_x11.mjs OLVIK SHOTS
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
-import { mkdirSync, mkdtempSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { startHeadless } from '../oracle/headless_instance.mjs';
+import { freshConfig } from './canvas_session.mjs';
 import { run, screenshots, sleep, until } from './desktop.mjs';
 import { boxOf, connectTools, frontWindow, newDesign } from './olvik_window.mjs';
 
@@ -23,11 +22,7 @@ const PLAIN = '<div data-name="Plain" style="width: 120px; height: 80px; backgro
 const PAGE = '<div data-name="Board" style="width: 360px; height: 240px; padding: 20px; background-color: rgb(250, 20, 200)">' +
   '<div data-name="Fill" data-shader="mesh-gradient" data-speed="1" style="width: 320px; height: 200px"></div></div>';
 
-execFileSync('secret-tool', ['store', '--label', 'Olvik document key', 'application', 'olvik', 'service',
-  'Olvik document key', 'account', 'documents'], { input: 'correct horse battery staple' });
-const config = mkdtempSync(join(tmpdir(), 'olvik-x11-shaders-'));
-mkdirSync(join(config, 'olvik'));
-writeFileSync(join(config, 'olvik', 'settings.json'), JSON.stringify({ onboarded: true, autosave: false }));
+const config = freshConfig('shaders');
 
 // The threads of the process named "shaders".
 function shaderThreads(pid) {

@@ -7,11 +7,10 @@
 //   node shader_section_x11.mjs OLVIK SHOTS
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdirSync, mkdtempSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { startHeadless } from '../oracle/headless_instance.mjs';
+import { freshConfig } from './canvas_session.mjs';
 import { run, screenshots, sleep, until } from './desktop.mjs';
 import { connectTools, frontWindow, newDesign } from './olvik_window.mjs';
 
@@ -38,11 +37,7 @@ const clickOn = async (description) => {
   run('xdotool', 'click', '1');
 };
 
-execFileSync('secret-tool', ['store', '--label', 'Olvik document key', 'application', 'olvik', 'service',
-  'Olvik document key', 'account', 'documents'], { input: 'correct horse battery staple' });
-const config = mkdtempSync(join(tmpdir(), 'olvik-x11-shader-section-'));
-mkdirSync(join(config, 'olvik'));
-writeFileSync(join(config, 'olvik', 'settings.json'), JSON.stringify({ onboarded: true, autosave: false }));
+const config = freshConfig('shader-section');
 
 const instance = await startHeadless(program, {
   configDir: config, env: { QT_QPA_PLATFORM: 'xcb', QT_LINUX_ACCESSIBILITY_ALWAYS_ON: '1' },

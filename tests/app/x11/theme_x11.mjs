@@ -5,11 +5,8 @@
 // Usage, inside tests/app/keyring/session.sh and tests/app/x11/session.py:
 //   node theme_x11.mjs OLVIK SHOTS
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
-import { mkdirSync, mkdtempSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
 import { startHeadless } from '../oracle/headless_instance.mjs';
+import { freshConfig } from './canvas_session.mjs';
 import { run, screenshots, sleep } from './desktop.mjs';
 import { connectTools, frontWindow, newDesign } from './olvik_window.mjs';
 
@@ -22,11 +19,7 @@ const shoot = screenshots(shots);
 const THEME_TAB = { x: 72, y: 40 + 18 };
 const FIRST_NAME = { x: 60, y: 40 + 36 + 28 + 28 + 14 };
 
-execFileSync('secret-tool', ['store', '--label', 'Olvik document key', 'application', 'olvik', 'service',
-  'Olvik document key', 'account', 'documents'], { input: 'correct horse battery staple' });
-const config = mkdtempSync(join(tmpdir(), 'olvik-x11-theme-'));
-mkdirSync(join(config, 'olvik'));
-writeFileSync(join(config, 'olvik', 'settings.json'), JSON.stringify({ onboarded: true, autosave: false }));
+const config = freshConfig('theme');
 
 const instance = await startHeadless(program, { configDir: config, env: { QT_QPA_PLATFORM: 'xcb' } });
 try {
