@@ -25,23 +25,13 @@
 #include "app/shell/shell.h"
 #include "ui_test.h"
 #include "window_probe.h"
+#include "app/support/qt_loop.h"
 
 namespace olvik::ui_test {
 namespace {
 
 using namespace std::chrono_literals;
 using nlohmann::json;
-
-bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds deadline = 30s) {
-    const auto end = std::chrono::steady_clock::now() + deadline;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        QEventLoop turn;
-        QTimer::singleShot(2, &turn, &QEventLoop::quit);
-        turn.exec();
-    }
-    return true;
-}
 
 class PaperImportWindow : public ::testing::Test {
 protected:
@@ -101,13 +91,13 @@ TEST_F(PaperImportWindow, TheSelectedFramesComeIntoTheDesignInFront) {
     paper::set_endpoint(where);
     const std::size_t depth = editor().document.undo_steps().size();
     choose_import();
-    ASSERT_TRUE(wait_until([&] { return editor().document.roots().size() == 2; }));
+    ASSERT_TRUE(testing::run_until([&] { return editor().document.roots().size() == 2; }));
     EXPECT_EQ(editor().document.undo_steps().size(), depth + 1);
     EXPECT_EQ(editor().selection.size(), 2u);
     EXPECT_EQ(editor().document.theme().get("brand").value_or(editor().document.theme().get("--brand").value_or("")),
               "#336699");
     EXPECT_TRUE(root_->notices().empty());
-    wait_until([] { return false; }, 300ms);
+    testing::run_until([] { return false; }, 300ms);
     shoot(root_, "imported");
 }
 
@@ -121,7 +111,7 @@ TEST_F(PaperImportWindow, WithoutPaperTheWindowSaysSoAndTheDesignStays) {
     paper::set_endpoint(nowhere);
     const std::size_t depth = editor().document.undo_steps().size();
     choose_import();
-    ASSERT_TRUE(wait_until([&] { return !root_->notices().empty(); }));
+    ASSERT_TRUE(testing::run_until([&] { return !root_->notices().empty(); }));
     EXPECT_EQ(root_->notices().back(),
               (kit::Notice{NoticeKind::Error, "Could not import from Paper: Paper is not running (nothing answers on "
                                               "127.0.0.1:" + std::to_string(nowhere.port) + ")"}));

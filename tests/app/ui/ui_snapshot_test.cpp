@@ -42,6 +42,7 @@
 #include "app/workspace/workspace.h"
 #include "ui_test.h"
 #include "window_probe.h"
+#include "app/support/qt_loop.h"
 
 namespace olvik::ui_test {
 namespace {
@@ -59,18 +60,6 @@ fs::path shots() {
     if (scale != nullptr && std::string_view(scale) != "1") folder /= std::string("scale-") + scale;
     fs::create_directories(folder);
     return folder;
-}
-
-// Turns of the real event loop until `done`.
-bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds deadline = 30s) {
-    const auto end = std::chrono::steady_clock::now() + deadline;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        QEventLoop turn;
-        QTimer::singleShot(2, &turn, &QEventLoop::quit);
-        turn.exec();
-    }
-    return true;
 }
 
 // The body of a GET on the loopback port, or nothing when nobody answers.
@@ -160,7 +149,7 @@ class UiSnapshot : public ::testing::Test {
         auto loading = start::headless_load(editor, kDesign.string());
         bool done = false;
         loading.start([&] { done = true; });
-        EXPECT_TRUE(wait_until([&] { return done; }));
+        EXPECT_TRUE(testing::run_until([&] { return done; }));
         EXPECT_TRUE(loading.result().ok()) << loading.result().error();
         return editor;
     }
@@ -572,7 +561,7 @@ TEST_F(UiSnapshot, AnExtensionOfNoPictureFormatFails) {
     auto task = ui_snapshot(editor, out.string(), {}, false);
     bool done = false;
     task.start([&] { done = true; });
-    EXPECT_TRUE(wait_until([&] { return done; }));
+    EXPECT_TRUE(testing::run_until([&] { return done; }));
     const std::string said = ::testing::internal::GetCapturedStderr();
     ASSERT_TRUE(done);
     EXPECT_EQ(task.result(), 1);

@@ -36,6 +36,7 @@
 #include "design-core/ops/insert.h"
 #include "ui_test.h"
 #include "window_probe.h"
+#include "app/support/qt_loop.h"
 
 namespace olvik::ui_test {
 namespace {
@@ -44,18 +45,6 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using design_core::NodeId;
 using workspace::Workspace;
-
-// Turns of the real event loop until `done` (background work comes back through them).
-bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds deadline = 20s) {
-    const auto end = std::chrono::steady_clock::now() + deadline;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        QEventLoop turn;
-        QTimer::singleShot(2, &turn, &QEventLoop::quit);
-        turn.exec();
-    }
-    return true;
-}
 
 std::string read_text(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -187,7 +176,7 @@ class AutosaveTest : public WorkspaceTest {
         Settings::update([](Preferences& p) { p = Preferences{}; });
     }
     // Lets background saves that were handed on finish.
-    void drain() { wait_until([] { return false; }, 300ms); }
+    void drain() { testing::run_until([] { return false; }, 300ms); }
 
     Subscription watch_;
     std::uint64_t last_saved_ = 0;
@@ -205,7 +194,7 @@ TEST_F(AutosaveTest, ThreeChangesHalfASecondApartSaveOnce1500MsAfterTheThird) {
     EXPECT_EQ(saves_, 0);
     advance(1ms);
     EXPECT_FALSE(workspace_->autosave_pending());
-    ASSERT_TRUE(wait_until([&] { return saves_ == 1; }));
+    ASSERT_TRUE(testing::run_until([&] { return saves_ == 1; }));
     EXPECT_EQ(editor_->saved_revision, editor_->document.version());
     advance(5000ms);
     drain();
@@ -216,7 +205,7 @@ TEST_F(AutosaveTest, ThreeChangesHalfASecondApartSaveOnce1500MsAfterTheThird) {
 TEST_F(AutosaveTest, OnlyChangesOfTheDocumentScheduleASave) {
     const NodeId box = edit();
     advance(1500ms);
-    ASSERT_TRUE(wait_until([&] { return saves_ == 1; }));
+    ASSERT_TRUE(testing::run_until([&] { return saves_ == 1; }));
     struct Case {
         const char* name;
         std::function<void()> event;
@@ -286,12 +275,12 @@ TEST_F(AutosaveTest, AChangeDuringASaveLetsItEndAndAnotherFollows) {
     advance(1500ms);  // the save is handed on: the snapshot is taken, the write runs in the background
     const std::uint64_t first = editor_->document.version();
     edit("Second");
-    ASSERT_TRUE(wait_until([&] { return saves_ == 1; }));
+    ASSERT_TRUE(testing::run_until([&] { return saves_ == 1; }));
     EXPECT_EQ(editor_->saved_revision, first) << "the save in flight wrote the design as it was";
     EXPECT_NE(editor_->saved_revision, editor_->document.version());
     EXPECT_TRUE(workspace_->autosave_pending());
     advance(1500ms);
-    ASSERT_TRUE(wait_until([&] { return saves_ == 2; }));
+    ASSERT_TRUE(testing::run_until([&] { return saves_ == 2; }));
     EXPECT_EQ(editor_->saved_revision, editor_->document.version());
 }
 
@@ -461,10 +450,10 @@ TEST_F(WorkspaceTest, TheActiveToolButtonEmitsNoToolChange) {
 TEST_F(WorkspaceTest, SaveWithoutAKeyAsksForOneFirst) {
     keys::install_keyring(std::make_shared<keys::MemoryStore>());
     ASSERT_TRUE(key("secondary-s").ok());
-    ASSERT_TRUE(wait_until([&] { return !window_->dialogs().empty(); }));
+    ASSERT_TRUE(testing::run_until([&] { return !window_->dialogs().empty(); }));
     EXPECT_EQ(window_->dialog_titles(), std::vector<std::string>{"Set a key to save"});
     ASSERT_TRUE(kit::close_top_dialog(*window_));
-    wait_until([] { return false; }, 200ms);
+    testing::run_until([] { return false; }, 200ms);
     EXPECT_TRUE(window_->dialogs().empty());
     EXPECT_FALSE(editor_->path) << "nothing saved, nothing said";
     EXPECT_TRUE(notices().empty());
@@ -477,7 +466,7 @@ TEST_F(WorkspaceTest, SaveAsWritesThePathChosenInTheSaveDialog) {
     ASSERT_TRUE(key("secondary-shift-s").ok());
     settle();
     ASSERT_TRUE(choose_file(QString::fromStdString((folder_ / "Poster").string())).ok());
-    ASSERT_TRUE(wait_until([&] { return editor_->path.has_value(); }));
+    ASSERT_TRUE(testing::run_until([&] { return editor_->path.has_value(); }));
     EXPECT_EQ(*editor_->path, folder_ / "Poster.olvik");
     EXPECT_TRUE(fs::exists(folder_ / "Poster.olvik"));
     EXPECT_EQ(editor_->saved_revision, editor_->document.version());
@@ -505,7 +494,7 @@ TEST_F(WorkspaceTest, ImportAsksForFilesAndAddsThemToTheDesign) {
     EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFiles);
     EXPECT_EQ(dialog->labelText(QFileDialog::Accept), "Import");
     ASSERT_TRUE(choose_file(QString::fromStdString((folder_ / "page.html").string())).ok());
-    ASSERT_TRUE(wait_until([&] { return !editor_->document.roots().empty(); }));
+    ASSERT_TRUE(testing::run_until([&] { return !editor_->document.roots().empty(); }));
     // A cancelled dialog imports nothing.
     const std::size_t roots = editor_->document.roots().size();
     window_->activateWindow();
@@ -513,14 +502,14 @@ TEST_F(WorkspaceTest, ImportAsksForFilesAndAddsThemToTheDesign) {
     ASSERT_TRUE(key("secondary-shift-i").ok());
     settle();
     ASSERT_TRUE(key("escape").ok());
-    wait_until([] { return false; }, 200ms);
+    testing::run_until([] { return false; }, 200ms);
     EXPECT_EQ(editor_->document.roots().size(), roots);
 }
 
 TEST_F(WorkspaceTest, CopyAsPngCopiesTheSelectedLayer) {
     workspace_->add_artboard();
     ASSERT_TRUE(actions::dispatch(actions::ActionId::CopyAsPng, workspace_->canvas()));
-    ASSERT_TRUE(wait_until([&] { return !window_->notices().empty(); }));
+    ASSERT_TRUE(testing::run_until([&] { return !window_->notices().empty(); }));
     EXPECT_EQ(window_->notices().back(), (kit::Notice{NoticeKind::Success, "Copied as PNG"}));
 }
 
@@ -679,7 +668,7 @@ TEST_F(WorkspaceTest, ExportSelectionSavesOneLayerAndPicksAFolderForSeveral) {
     EXPECT_EQ(fs::path(save->directory().absolutePath().toStdString()), folder_);
     EXPECT_EQ(save->selectedFiles().value(0).toStdString(), (folder_ / "Artboard 1@2x.png").string());
     ASSERT_TRUE(choose_file(QString::fromStdString((folder_ / "Artboard 1@2x.png").string())).ok());
-    ASSERT_TRUE(wait_until([&] { return !notices().empty(); }));
+    ASSERT_TRUE(testing::run_until([&] { return !notices().empty(); }));
     EXPECT_EQ(notices().back(), "Exported Artboard 1@2x.png");
     EXPECT_TRUE(fs::is_regular_file(folder_ / "Artboard 1@2x.png"));
 
@@ -696,7 +685,7 @@ TEST_F(WorkspaceTest, ExportSelectionSavesOneLayerAndPicksAFolderForSeveral) {
     EXPECT_EQ(folder->labelText(QFileDialog::Accept), "Export 2 Layers");
     fs::create_directories(folder_ / "out");
     ASSERT_TRUE(choose_file(QString::fromStdString((folder_ / "out").string())).ok());
-    ASSERT_TRUE(wait_until([&] { return notices().back() == "Exported 2 layers"; }));
+    ASSERT_TRUE(testing::run_until([&] { return notices().back() == "Exported 2 layers"; }));
     EXPECT_TRUE(fs::is_regular_file(folder_ / "out" / "Artboard 1@2x.png"));
     EXPECT_TRUE(fs::is_regular_file(folder_ / "out" / "Artboard 2@2x.png"));
     Settings::update([](Preferences& p) { p = Preferences{}; });
@@ -713,7 +702,7 @@ class ExportTest : public WorkspaceTest {
         settle();
         ASSERT_TRUE(choose_file(typed).ok());
         if (wait) {
-            ASSERT_TRUE(wait_until([&] { return window_->notices().size() > before; }));
+            ASSERT_TRUE(testing::run_until([&] { return window_->notices().size() > before; }));
         }
     }
     QString last_notice() { return notices().empty() ? QString() : notices().back(); }
@@ -744,7 +733,7 @@ TEST_F(ExportTest, ATabClosedBeforeThePathCameBackExportsNothing) {
     workspace_->export_html();
     settle();
     close();  // the dialog goes with its window
-    wait_until([] { return false; }, 200ms);
+    testing::run_until([] { return false; }, 200ms);
     EXPECT_TRUE(fs::is_empty(folder_));
 }
 
@@ -769,21 +758,21 @@ TEST_F(ExportTest, AnExistingFileTheExtensionLeadsToIsAskedAbout) {
     workspace_->export_html();
     settle();
     ASSERT_TRUE(choose_file(in_folder("site")).ok());
-    ASSERT_TRUE(wait_until([&] { return !window_->dialogs().empty(); }));
+    ASSERT_TRUE(testing::run_until([&] { return !window_->dialogs().empty(); }));
     EXPECT_EQ(window_->dialog_titles(),
               std::vector<std::string>{"\u201csite.html\u201d already exists. Do you want to replace it?"});
     click(find("prompt-1"));
-    wait_until([] { return false; }, 200ms);
+    testing::run_until([] { return false; }, 200ms);
     EXPECT_EQ(read_text(folder_ / "site.html"), "earlier export");
     EXPECT_TRUE(notices().empty());
     // Replace: written.
     workspace_->export_html();
     settle();
     ASSERT_TRUE(choose_file(in_folder("site")).ok());
-    ASSERT_TRUE(wait_until([&] { return !window_->dialogs().empty(); }));
+    ASSERT_TRUE(testing::run_until([&] { return !window_->dialogs().empty(); }));
     ASSERT_EQ(plain_label(static_cast<controls::PushButton*>(find("prompt-0"))->label()), "Replace");
     click(find("prompt-0"));
-    ASSERT_TRUE(wait_until([&] { return !notices().empty(); }));
+    ASSERT_TRUE(testing::run_until([&] { return !notices().empty(); }));
     EXPECT_EQ(last_notice(), "Exported " + in_folder("site.html"));
     EXPECT_NE(read_text(folder_ / "site.html"), "earlier export");
 }
@@ -827,7 +816,7 @@ TEST_F(ExportTest, AWriteCutShortLeavesTheEarlierExportByteEqual) {
     workspace_->export_html();
     settle();
     ASSERT_TRUE(choose_file(in_folder("site")).ok());
-    ASSERT_TRUE(wait_until([&] { return !window_->dialogs().empty(); }));
+    ASSERT_TRUE(testing::run_until([&] { return !window_->dialogs().empty(); }));
     // From here on no file of this process may grow past 256 bytes; the signal that would end it is ignored.
     rlimit saved{};
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
@@ -836,7 +825,7 @@ TEST_F(ExportTest, AWriteCutShortLeavesTheEarlierExportByteEqual) {
     cut.rlim_cur = 256;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &cut), 0);
     click(find("prompt-0"));
-    const bool answered = wait_until([&] { return !notices().empty(); });
+    const bool answered = testing::run_until([&] { return !notices().empty(); });
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previous);
     ASSERT_TRUE(answered);
