@@ -516,18 +516,25 @@ void DialogPanel::paintEvent(QPaintEvent*) {
 
 namespace {
 
-// The dialog's default answer: the accented button of its footer that can be pressed now, or null.
-controls::PushButton* default_button(QWidget* footer_row) {
-    if (footer_row == nullptr) return nullptr;
+// The accented button inside `part` that can be pressed now, or null.
+controls::PushButton* accented_button(QWidget* part) {
+    if (part == nullptr) return nullptr;
     // PushButton has no meta-object of its own, so each child is checked by its type.
-    for (QWidget* child : footer_row->findChildren<QWidget*>()) {
+    for (QWidget* child : part->findChildren<QWidget*>()) {
         auto* button = dynamic_cast<controls::PushButton*>(child);
-        if (button != nullptr && button->style() == controls::ButtonStyle::Accent && button->isVisibleTo(footer_row) &&
+        if (button != nullptr && button->style() == controls::ButtonStyle::Accent && button->isVisibleTo(part) &&
             button->isEnabled()) {
             return button;
         }
     }
     return nullptr;
+}
+
+// The dialog's default answer: the accented button of its footer, or of its body when the footer has
+// none (a dialog of steps keeps each step's buttons with the step), or null.
+controls::PushButton* default_button(QWidget* footer_row, QWidget* body) {
+    if (controls::PushButton* button = accented_button(footer_row)) return button;
+    return accented_button(body);
 }
 
 }  // namespace
@@ -540,7 +547,7 @@ void DialogPanel::keyPressEvent(QKeyEvent* event) {
     // Return or Enter that no field inside took presses the default answer, as the button's own key does.
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
     if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
-        if (controls::PushButton* button = default_button(footer_row_)) {
+        if (controls::PushButton* button = default_button(footer_row_, body_)) {
             QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
             QCoreApplication::sendEvent(button, &press);
         }

@@ -355,6 +355,24 @@ TEST_F(WelcomeTest, TabAndSpaceAloneLeadThroughIt) {
     EXPECT_EQ(written()["local_first"], false);
 }
 
+TEST_F(WelcomeTest, ReturnWithTheFocusOnTheDialogItselfPressesTheStepsAccentedButton) {
+    keyring(true);
+    Welcome* shown = open(Step::Saving);
+    ASSERT_NE(shown, nullptr);
+    // A press on the dialog's empty part leaves the focus on the dialog: Return goes on to the step's
+    // own "Continue", which sits with the step and not in a footer.
+    auto* panel = qobject_cast<kit::DialogPanel*>(shown->parentWidget());
+    for (QWidget* up = shown; panel == nullptr && up != nullptr; up = up->parentWidget())
+        panel = qobject_cast<kit::DialogPanel*>(up);
+    ASSERT_NE(panel, nullptr);
+    panel->setFocus(Qt::MouseFocusReason);
+    settle();
+    ASSERT_TRUE(key("enter").ok());
+    settle();
+    EXPECT_EQ(title(), title_of(Step::Agents));
+    EXPECT_FALSE(fired());
+}
+
 TEST(WelcomeScript, TheWelcomeTargetOpensAtAnyStep) {
     QProcess script;
     script.start(OLVIK_UI_SCRIPT,
