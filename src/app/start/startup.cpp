@@ -23,7 +23,9 @@
 #include "app/documents/recent.h"
 #include "app/keys/installed.h"
 #include "app/keys/keychain.h"
+#include "app/look/appearance.h"
 #include "app/look/palette.h"
+#include "app/look/theme.h"
 #include "app/mcp_host/start.h"
 #include "app/onboarding/key_setup.h"
 #include "app/onboarding/welcome.h"
@@ -169,6 +171,9 @@ Outcome Startup::windowed() {
     step("window");
     const std::optional<documents::WindowEntry> opened = documents::open_window();
     kit::WindowRoot* window = opened ? documents::root_of(opened->window) : nullptr;
+    // The window follows the desktop's appearance from here on; an answer that came while the program
+    // started, before the window could hear of it, is taken now.
+    if (kit::Appearance::of_app().mode() != kit::theme().mode) palette::apply();
     if (!args_.paths.empty()) {
         // The designs open after the start callback has returned, one after another.
         step("opening task");
