@@ -175,7 +175,7 @@ std::shared_ptr<const Resolved> Converter::resolve(NodeIndex element, std::optio
     auto [it, fresh] = memo_.try_emplace(memo_key(element, pseudo));
     if (fresh) {
         it->second = std::make_shared<const Resolved>(
-            cascade_.resolve(element, pseudo, parent, cascade_.sheets.properties));
+            cascade_.resolve(element, pseudo, parent, cascade_.sheets.properties, &style_attributes_));
     }
     return it->second;
 }

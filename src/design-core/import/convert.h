@@ -103,6 +103,7 @@ class Converter {
     bool keep_authored_inline_;
     std::unordered_map<std::uint64_t, std::shared_ptr<const Resolved>> memo_;
     EmitMemo emitted_;  // the styles of elements and spans
+    StyleAttributeMemo style_attributes_;
     std::vector<std::int8_t> inline_level_;  // by node: -1 not yet known, else the answer
 };
 
