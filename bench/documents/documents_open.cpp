@@ -5,8 +5,10 @@
 // and the rest (the importer's own code), beside Chromium loading the same page from its file.
 // A large design, 100 artboards of 499 layers (50,000 layers), opened to its first frame: unsealed,
 // made ready, applied to an editor, laid out and the 1440×900 window at the first artboard painted, each
-// step timed, with the resident memory it added per layer; beside Chromium loading the same stored HTML
-// from its file to its first paint. Target: under 1 s to the first frame.
+// step timed, with the resident memory it added per layer and the heap each step kept in use (the opened
+// file's entries, the parsed document, the editor's copy, the layout's boxes and text leaves, the frame); beside
+// Chromium loading the same stored HTML from its file to its first paint. Target: under 1 s to the first
+// frame.
 
 #include <benchmark/benchmark.h>
 
@@ -22,6 +24,8 @@
 #include <vector>
 
 #include <QImage>
+
+#include <malloc.h>
 
 #include "app/disk/disk.h"
 #include "app/disk/paths.h"
@@ -193,6 +197,12 @@ LargeDesign& large_design() {
     return design;
 }
 
+// The heap this process holds in use, in KiB: what a step keeps, whatever freed memory it reused.
+long heap_in_use_kib() {
+    const struct mallinfo2 info = mallinfo2();
+    return long((info.uordblks + info.hblkhd) / 1024);
+}
+
 double ms_between(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b) {
     return std::chrono::duration<double, std::milli>(b - a).count();
 }
@@ -204,19 +214,25 @@ void Open_LargeDesignToFirstFrame(benchmark::State& state) {
     LargeDesign& design = large_design();
     std::vector<double> unseal, prepare, apply, layout, paint;
     double rss_per_layer = 0;
+    // What each step added to the heap in use, in KiB (the last iteration's).
+    long heap_entries = 0, heap_document = 0, heap_editor = 0, heap_layout = 0, heap_frame = 0;
     for (auto _ : state) {
-        const long before = resident_kib();
+        const long before = resident_kib(), heap_before = heap_in_use_kib();
         const auto t0 = std::chrono::steady_clock::now();
         auto opened = design_file::open_with_passphrase(design.file, passphrase);
         const auto t1 = std::chrono::steady_clock::now();
+        const long unsealed = heap_in_use_kib();
         auto prepared = olvik::file::prepare_bundle(std::move(opened.value().bundle));
         const auto t2 = std::chrono::steady_clock::now();
+        const long parsed = heap_in_use_kib();
         olvik::EditorHandle editor = olvik::Editor::create(olvik::EditorSetup{std::vector<std::string>{}});
         olvik::file::apply_bundle(*editor, "/tmp/bench.olvik", std::move(prepared.value()),
                                   std::move(opened.value().key), 0);
         const auto t3 = std::chrono::steady_clock::now();
+        const long applied = heap_in_use_kib();
         editor->ensure_layout();
         const auto t4 = std::chrono::steady_clock::now();
+        const long laid_out = heap_in_use_kib();
         QImage frame(1440, 900, QImage::Format_ARGB32_Premultiplied);
         frame.fill(Qt::white);
         {
@@ -233,7 +249,13 @@ void Open_LargeDesignToFirstFrame(benchmark::State& state) {
         apply.push_back(ms_between(t2, t3));
         layout.push_back(ms_between(t3, t4));
         paint.push_back(ms_between(t4, t5));
+        const long painted = heap_in_use_kib();
         rss_per_layer = double(resident_kib() - before) / double(std::max<std::size_t>(design.layers, 1));
+        heap_entries = unsealed - heap_before;
+        heap_document = parsed - unsealed;
+        heap_editor = applied - parsed;
+        heap_layout = laid_out - applied;
+        heap_frame = painted - laid_out;
         state.SetIterationTime(ms_between(t0, t5) / 1000.0);
     }
     auto median = [](std::vector<double> v) {
@@ -247,6 +269,11 @@ void Open_LargeDesignToFirstFrame(benchmark::State& state) {
     state.counters["layout_ms"] = median(layout);
     state.counters["paint_ms"] = median(paint);
     state.counters["rss_kib_per_layer"] = rss_per_layer;
+    state.counters["heap_entries_mib"] = double(heap_entries) / 1024;
+    state.counters["heap_document_mib"] = double(heap_document) / 1024;
+    state.counters["heap_editor_mib"] = double(heap_editor) / 1024;
+    state.counters["heap_layout_mib"] = double(heap_layout) / 1024;
+    state.counters["heap_frame_mib"] = double(heap_frame) / 1024;
     state.counters["rss_mib"] = double(resident_kib()) / 1024;
 }
 BENCHMARK(Open_LargeDesignToFirstFrame)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);

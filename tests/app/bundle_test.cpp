@@ -184,6 +184,24 @@ design_file::Bundle bundle_of(std::vector<std::pair<std::string, std::string>> e
 TEST(BundlePrepare, MissingAndMalformedEntries) {
     EXPECT_EQ(prepare_bundle(bundle_of({{"view.json", "{}"}})).error(), "the file has no design in it");
     EXPECT_EQ(prepare_bundle(bundle_of({{"document.html", "caf\xE9"}})).error(), "the design is not valid text");
+    // UTF-8 as Unicode §3.9 has it: no overlong form, surrogate, value past U+10FFFF or cut sequence.
+    const std::pair<std::string, bool> texts[] = {
+        {"<p>\xE2\x82\xAC \xF0\x9F\x98\x80 \xC3\xA9</p>", true},
+        {std::string("<p>a\0b</p>", 10), true},
+        {"<p>\xC0\xAF</p>", false},
+        {"<p>\xE0\x80\xAF</p>", false},
+        {"<p>\xED\xA0\x80</p>", false},
+        {"<p>\xF4\x90\x80\x80</p>", false},
+        {"<p>\xE2\x82", false},
+        {"<p>\x80</p>", false},
+    };
+    for (const auto& [text, valid] : texts) {
+        auto prepared = prepare_bundle(bundle_of({{"document.html", text}}));
+        EXPECT_EQ(prepared.ok(), valid) << text;
+        if (!valid && !prepared.ok()) {
+            EXPECT_EQ(prepared.error(), "the design is not valid text");
+        }
+    }
     struct Case {
         const char* what;
         std::vector<std::pair<std::string, std::string>> entries;

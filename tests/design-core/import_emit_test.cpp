@@ -78,3 +78,36 @@ TEST(ImportEmit, LinkedStylesKeepLinksOfValuesWrittenUnchanged) {
     EXPECT_FALSE(emit_linked("button", resolved, true).token("background-color"))
         << "not written: the engine's baseline";
 }
+
+TEST(ImportEmit, RememberedStylesEqualDirectOnes) {
+    struct Case {
+        const char* tag;
+        const char* props;
+        const char* links;
+        bool page_import;
+    } cases[] = {
+        {"div", "width: 130px; padding-top: 4px; background-color: #eef2f7", "", true},
+        {"div", "width: 130px; padding-top: 4px; background-color: #eef2f7", "", true},  // met again
+        {"div", "background-color: #eef2f7; padding-top: 4px; width: 130px", "", true},  // in another order
+        {"hr", "width: 130px; padding-top: 4px; background-color: #eef2f7", "", true},   // another tag
+        {"div", "width: 130px; padding-top: 4px; background-color: #eef2f7", "", false},  // not a page
+        {"div", "width: 130px; padding-top: 4px; background-color: #3366ff", "", true},  // another value
+        {"div", "background-color: #3366ff; color: #000000", "background-color: var(--primary)", true},
+        {"div", "background-color: #3366ff; color: #000000", "color: var(--ink)", true},  // other links
+        {"hr", "", "", true},
+        {"div", "", "", true},
+    };
+    EmitMemo memo;
+    for (int round = 0; round < 2; ++round) {
+        for (const Case& c : cases) {
+            Resolved resolved;
+            resolved.props = values_of(c.props);
+            resolved.links = values_of(c.links);
+            const Style direct = emit_linked(c.tag, resolved, c.page_import);
+            const Style remembered = memo.emit_linked(c.tag, resolved, c.page_import);
+            EXPECT_EQ(remembered.to_css(), direct.to_css()) << c.tag << " {" << c.props << "}";
+            EXPECT_EQ(remembered.token("background-color"), direct.token("background-color")) << c.props;
+            EXPECT_EQ(remembered.token("color"), direct.token("color")) << c.props;
+        }
+    }
+}

@@ -199,3 +199,45 @@ TEST(ImportResolve, AShorthandThatDoesNotExpandIsKeptBesideItsLonghands) {
     EXPECT_EQ(prop(t, "margin"), "1px 2px 3px 4px 5px");
     EXPECT_EQ(prop(t, "margin-top"), "7px");
 }
+
+TEST(ImportResolve, RememberedStyleAttributesResolveAsParsedOnes) {
+    struct Case {
+        const char* name;
+        const char* css;
+        const char* body;
+    } cases[] = {
+        {"repeated style attributes with shorthands", "",
+         "<div style='margin: 1px 2px; padding: 3px'><p style='margin: 1px 2px; padding: 3px'>a</p>"
+         "<p style='margin: 1px 2px; padding: 3px'>b</p></div>"},
+        {"important rules against the attribute", ".c { color: blue !important; width: 5px }",
+         "<p class=c style='color: red; width: 9px !important'>a</p><p style='color: red; width: 9px !important'>b</p>"},
+        {"custom properties no rule names", "",
+         "<div style='--brand-ink: #123456; color: var(--brand-ink)'><i style='--brand-ink: #123456; color: "
+         "var(--brand-ink)'>a</i></div>"},
+        {"a shorthand written with var()", ":root { --m: 4px 8px }",
+         "<div style='margin: var(--m); border: 1px solid'></div><div style='margin: var(--m); border: 1px solid'></div>"},
+        {"a presentational size beside the attribute", "",
+         "<img width=40 style='height: 10px'><img width=80 style='height: 10px'><img style='height: 10px'>"},
+        {"logical names", "", "<div style='margin-inline-start: 4px'></div><div style='margin-inline-start: 4px'></div>"},
+    };
+    for (const Case& c : cases) {
+        for (bool page_import : {false, true}) {
+            fixture::ResolvedPage page = page_of(c.css, c.body, page_import);
+            const RegisteredProperties& registered = page.cascade.sheets.properties;
+            StyleAttributeMemo memo;
+            std::vector<std::optional<Resolved>> remembered(page.resolved.size());
+            for (NodeIndex at : page.elements) {
+                if (at == page.root) continue;
+                const NodeIndex parent = *page.node(at).parent;
+                const Inherit& above = parent == page.root ? page.resolved[parent]->inherit : remembered[parent]->inherit;
+                remembered[at].emplace(page.cascade.resolve(at, std::nullopt, above, registered, &memo));
+                const Resolved& direct = *page.resolved[at];
+                EXPECT_EQ(sorted(remembered[at]->props), sorted(direct.props)) << c.name;
+                EXPECT_EQ(sorted(remembered[at]->links), sorted(direct.links)) << c.name;
+                EXPECT_EQ(remembered[at]->own_custom, direct.own_custom) << c.name;
+                EXPECT_EQ(remembered[at]->inherit.color, direct.inherit.color) << c.name;
+            }
+            EXPECT_FALSE(memo.by_text.empty()) << c.name;
+        }
+    }
+}

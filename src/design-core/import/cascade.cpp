@@ -359,8 +359,30 @@ namespace {
 
 // `Cascade::matched` without copying the rules' declarations: the element's presentational hints and
 // inline declarations are kept in `own`, which must outlive the answer.
+// The forms of the element's style attribute from `memo`, worked out and kept there when the text is new
+// and the memo has room; nothing when the element has no style attribute or the memo is full.
+const StyleAttributeMemo::Forms* style_attribute_forms(const Cascade& cascade, const DNode& node,
+                                                       StyleAttributeMemo& memo) {
+    auto style = first_attr(node, "style");
+    if (!style) return nullptr;
+    const PreparedCascade* prepared = cascade.prepared.get();
+    if (memo.prepared_for != prepared) {  // numbered by another cascade's names
+        memo.by_text.clear();
+        memo.prepared_for = prepared;
+    }
+    if (auto found = memo.by_text.find(*style); found != memo.by_text.end()) return found->second.get();
+    if (memo.by_text.size() >= StyleAttributeMemo::limit) return nullptr;
+    auto forms = std::make_unique<StyleAttributeMemo::Forms>();
+    inline_style(node, forms->declarations);
+    // Kept prepared only when every name has the cascade's number: a resolution numbers others itself.
+    LocalNames names(prepared ? &prepared->names : nullptr);
+    for (const auto& [prio, d] : forms->declarations) forms->prepared.push_back(prepare(d, names));
+    if (!prepared || names.size() != prepared->names.size()) forms->prepared.clear();
+    return memo.by_text.emplace(std::string(*style), std::move(forms)).first->second.get();
+}
+
 MatchedRefs matched_refs(const Cascade& cascade, NodeIndex element, std::optional<PseudoElement> pseudo,
-                         Matched& own) {
+                         Matched& own, StyleAttributeMemo* memo = nullptr) {
     OLVIK_CHECK(cascade.dom && element < cascade.dom->size(), "element outside the import tree");
     const DNode& node = (*cascade.dom)[element];
     El el(*cascade.dom, element);
@@ -371,11 +393,19 @@ MatchedRefs matched_refs(const Cascade& cascade, NodeIndex element, std::optiona
         collect(keys, pseudo, el, cascade.ua.rules, cascade.ua_index, prepared ? &prepared->ua : nullptr, true, out);
     collect(keys, pseudo, el, cascade.sheets.rules, cascade.sheet_index, prepared ? &prepared->sheets : nullptr,
             false, out);
+    const StyleAttributeMemo::Forms* kept = nullptr;
     if (!pseudo) {
         presentational(node, own);
-        inline_style(node, own);
+        if (memo) kept = style_attribute_forms(cascade, node, *memo);
+        if (!kept) inline_style(node, own);
     }
     for (const auto& [prio, d] : own) out.push_back({prio, &d, nullptr, static_cast<std::uint32_t>(out.size())});
+    if (kept) {
+        for (std::size_t i = 0; i < kept->declarations.size(); ++i)
+            out.push_back({kept->declarations[i].first, &kept->declarations[i].second,
+                           kept->prepared.empty() ? nullptr : &kept->prepared[i],
+                           static_cast<std::uint32_t>(out.size())});
+    }
     // Sorted by precedence, equal ones in collection order: grouped by level first (stably), then each
     // group sorted unless it already is, as the normal declarations of rules are.
     auto before = [](const Ref& a, const Ref& b) {
@@ -487,10 +517,10 @@ Inherit Inherit::root(bool page_import) {
 }
 
 Resolved Cascade::resolve(NodeIndex element, std::optional<PseudoElement> pseudo, const Inherit& parent,
-                          const RegisteredProperties& registered) const {
-    // The ordered declarations; the element's own ones are prepared here.
+                          const RegisteredProperties& registered, StyleAttributeMemo* memo) const {
+    // The ordered declarations; the element's own ones are prepared here unless the memo has them.
     Matched own;
-    MatchedRefs ordered = matched_refs(*this, element, pseudo, own);
+    MatchedRefs ordered = matched_refs(*this, element, pseudo, own, memo);
     LocalNames names(prepared ? &prepared->names : nullptr);
     std::deque<PreparedDeclaration> own_forms;
     for (Ref& ref : ordered) {

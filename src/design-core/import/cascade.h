@@ -200,6 +200,21 @@ struct PreparedCascade {
     PreparedRules sheets;
 };
 
+// The style attributes of one cascade's elements, parsed and prepared once per distinct text: the cards
+// of a list, the rows of a stored design write the same one again and again. Filled by the resolutions
+// that are handed it; holds at most `limit` texts, parsing the rest each time.
+struct StyleAttributeMemo {
+    static constexpr std::size_t limit = 8192;
+    struct Forms {
+        Matched declarations;  // at the style attribute's precedence, in written order
+        // Parallel to `declarations`; empty when a declaration names a property the cascade has no
+        // number for, which each resolution then numbers itself.
+        std::vector<PreparedDeclaration> prepared;
+    };
+    const PreparedCascade* prepared_for = nullptr;  // the cascade the prepared forms are numbered by
+    std::unordered_map<std::string, std::unique_ptr<const Forms>, TextHash, std::equal_to<>> by_text;
+};
+
 // Custom properties registered with @property, by name.
 using RegisteredProperties = std::unordered_map<std::string, Registered>;
 
@@ -226,8 +241,9 @@ struct Cascade {
     // The resolved values of the element at `element` (or of its `pseudo`-element) under `parent` (for
     // a pseudo-element, the element's own `Inherit`). Never fails: a value invalid at computed-value
     // time becomes "inherit" or "initial".
+    // With `memo`, the element's style attribute is taken from it (and added to it when it is new).
     Resolved resolve(NodeIndex element, std::optional<PseudoElement> pseudo, const Inherit& parent,
-                     const RegisteredProperties& registered) const;
+                     const RegisteredProperties& registered, StyleAttributeMemo* memo = nullptr) const;
 };
 
 }  // namespace design_core::import

@@ -175,7 +175,7 @@ std::shared_ptr<const Resolved> Converter::resolve(NodeIndex element, std::optio
     auto [it, fresh] = memo_.try_emplace(memo_key(element, pseudo));
     if (fresh) {
         it->second = std::make_shared<const Resolved>(
-            cascade_.resolve(element, pseudo, parent, cascade_.sheets.properties));
+            cascade_.resolve(element, pseudo, parent, cascade_.sheets.properties, &style_attributes_));
     }
     return it->second;
 }
@@ -213,7 +213,7 @@ std::vector<ParsedNode> Converter::element(NodeIndex element, const Inherit& par
     // Css-display-3 §2.7: flex and grid items, cells and captions are blockified.
     ParsedNode out;
     out.tag = std::string(tag);
-    out.style = emit_linked(tag, *own, page_import());
+    out.style = emitted_.emit_linked(tag, *own, page_import());
     if (blockify && page_import() && (shown == "inline" || shown == "inline-block")) out.style.set("display", "block");
     drop_clamp_box(out.style);
     // Layer name and attributes.
@@ -483,7 +483,7 @@ void Converter::inline_into(NodeIndex at, const Inherit& parent, bool preserve, 
     if (shown != "contents") {
         span = run.spans.size();
         run.spans.push_back(Span{node.tag.str(), kept_attrs(node, {"data-inline", "style"}),
-                                 emit_linked(node.tag.view(), *own, page_import()), run.text.size(),
+                                 emitted_.emit_linked(node.tag.view(), *own, page_import()), run.text.size(),
                                  run.text.size()});
     }
     pseudo_inline(at, PseudoElement::Before, *own, own_preserve, run);

@@ -17,6 +17,7 @@
 #include "design-core/document/parsed_node.h"
 #include "design-core/import/cascade.h"
 #include "design-core/import/dom.h"
+#include "design-core/import/emit.h"
 #include "design-core/import/pseudo.h"
 #include "design-core/import/text_run.h"
 
@@ -101,6 +102,8 @@ class Converter {
     std::array<std::unordered_set<SelectorKey, SelectorKeyHash>, 3> pseudo_keys_;
     bool keep_authored_inline_;
     std::unordered_map<std::uint64_t, std::shared_ptr<const Resolved>> memo_;
+    EmitMemo emitted_;  // the styles of elements and spans
+    StyleAttributeMemo style_attributes_;
     std::vector<std::int8_t> inline_level_;  // by node: -1 not yet known, else the answer
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <string>
@@ -239,6 +240,39 @@ Style emit_linked(std::string_view tag, const Resolved& resolved, bool page_impo
         if (!value) continue;
         auto written = style.get(property);
         if (written && *written == normalized_ref(property, *value)) style.link(property, link);
+    }
+    return style;
+}
+
+namespace {
+
+// The same for equal value maps whatever order they hold their entries in.
+std::uint64_t hash_of(const PropertyValues& values) {
+    std::uint64_t sum = values.size();
+    for (const auto& [name, value] : values) {
+        std::uint64_t h = std::hash<std::string_view>()(name) * 0x9E3779B97F4A7C15ull ^ std::hash<std::string_view>()(value);
+        h ^= h >> 29;
+        sum += h * 0xBF58476D1CE4E5B9ull;
+    }
+    return sum;
+}
+
+}  // namespace
+
+Style EmitMemo::emit_linked(std::string_view tag, const Resolved& resolved, bool page_import) {
+    const std::uint64_t key = (hash_of(resolved.props) * 31 + hash_of(resolved.links)) * 31 +
+                              std::hash<std::string_view>()(tag) * 2 + (page_import ? 1 : 0);
+    std::vector<Entry>& bucket = entries_[key];
+    for (const Entry& entry : bucket)
+        if (entry.page_import == page_import && entry.tag == tag && entry.props == resolved.props &&
+            entry.links == resolved.links)
+            return entry.style;
+    Style style = import::emit_linked(tag, resolved, page_import);
+    if (count_ < limit) {
+        bucket.push_back(Entry{std::string(tag), page_import, resolved.props, resolved.links, style});
+        ++count_;
+    } else if (bucket.empty()) {
+        entries_.erase(key);
     }
     return style;
 }

@@ -5,8 +5,12 @@
 // design tokens whose values came through unchanged; `normalized` is the value text two values are
 // compared by.
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "design-core/import/custom_properties.h"
 #include "design-core/style/style.h"
@@ -32,5 +36,26 @@ void order_extras(Style& style);
 // `emit` of the resolution's values, with its token links kept where the written text is the resolved
 // value.
 Style emit_linked(std::string_view tag, const Resolved& resolved, bool page_import);
+
+// `emit_linked` worked out once per tag and resolution for one import: the elements of a page that
+// resolve to the same values (the cards of a list, the rows of a table) share one emitted style. Keeps
+// at most `limit` distinct resolutions, emitting the rest directly.
+class EmitMemo {
+  public:
+    static constexpr std::size_t limit = 1024;
+
+    Style emit_linked(std::string_view tag, const Resolved& resolved, bool page_import);
+
+  private:
+    struct Entry {
+        std::string tag;
+        bool page_import = false;
+        PropertyValues props;
+        PropertyValues links;
+        Style style;
+    };
+    std::unordered_map<std::uint64_t, std::vector<Entry>> entries_;  // by a hash of the whole key
+    std::size_t count_ = 0;
+};
 
 }  // namespace design_core::import
