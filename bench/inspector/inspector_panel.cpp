@@ -2,12 +2,14 @@
 // against the window's input floor (a click to its repaint): a selection switch from the text to a frame
 // until the panel has painted ≤ 25 ms; the token groups of a 2,000-token theme rebuilt ≤ 2 ms; one
 // pointer move of a drag in the canvas colour's picker until its square has repainted ≤ 3× the floor; a
-// click on W's token button until its menu of 2,000 size tokens has painted ≤ 16 ms.
+// click on W's token button until its list of 2,000 size tokens has painted ≤ 16 ms (beside it, the same
+// entries as a stock QMenu).
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QMenu>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <chrono>
@@ -17,7 +19,10 @@
 #include "app/controls/color_picker.h"
 #include "app/editor/editor.h"
 #include "app/inspector/inspector.h"
+#include "app/inspector/menu_place.h"
 #include "app/inspector/panel.h"
+#include "app/inspector/token_list.h"
+#include "app/kit/menu_style.h"
 #include "design-core/ops/insert.h"
 #include "environment.h"
 #include "input.h"
@@ -130,8 +135,8 @@ void TokensRebuilt2000(benchmark::State& state) {
 }
 BENCHMARK(TokensRebuilt2000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
 
-void TokenMenu2000Painted(benchmark::State& state) {
-    Scene scene;
+// The design's 2,000 size tokens, the frame selected, and W's visible token button.
+QWidget* token_button_over_2000(Scene& scene) {
     (void)scene.editor->edit_theme([](design_core::Document& doc) -> design_core::Result<design_core::Unit, std::string> {
         design_core::Theme theme = doc.theme();
         for (int i = 0; i < 2000; ++i) theme.set("--spacing-s" + std::to_string(i), std::to_string(i % 64) + "px");
@@ -143,25 +148,69 @@ void TokenMenu2000Painted(benchmark::State& state) {
     QWidget* button = nullptr;
     for (QWidget* w : scene.panel->findChildren<QWidget*>("token-w"))
         if (w->isVisible()) button = w;
-    if (button == nullptr) {
-        state.SkipWithError("no token button on W");
-        return;
-    }
-    auto* menu = button->findChild<QMenu*>("token-w-menu");
+    return button;
+}
+
+// Clicks `button` until `popup` has painted, each opening one sample; the first (which makes the entries)
+// is counted apart.
+void time_openings(benchmark::State& state, QWidget* button, QWidget* popup) {
     PaintCounter counter;
-    menu->installEventFilter(&counter);
+    popup->installEventFilter(&counter);
+    bool first = true;
     for (auto _ : state) {
         const int before = counter.paints;
         const auto t0 = Clock::now();
         ui_test::click(button);
         until_painted(counter, before);
-        state.SetIterationTime(bench::ms_since(t0) / 1000.0);
-        menu->hide();
+        const double ms = bench::ms_since(t0);
+        state.SetIterationTime(ms / 1000.0);
+        if (first) state.counters["first_ms"] = ms;
+        first = false;
+        popup->hide();
         ui_test::settle();
     }
-    state.counters["entries"] = double(menu->actions().size());
+    popup->removeEventFilter(&counter);
+}
+
+void TokenMenu2000Painted(benchmark::State& state) {
+    Scene scene;
+    QWidget* button = token_button_over_2000(scene);
+    if (button == nullptr) {
+        state.SkipWithError("no token button on W");
+        return;
+    }
+    auto* list = button->findChild<inspector::TokenList*>("token-w-menu");
+    time_openings(state, button, list);
+    state.counters["entries"] = double(list->rows());
 }
 BENCHMARK(TokenMenu2000Painted)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
+
+// The same 2,000 entries as a stock QMenu of checkable actions in the kit's menu style (label, tab, value),
+// made once and opened below a button by its click: what the token list stands in for.
+void StockQMenu2000Painted(benchmark::State& state) {
+    Scene scene;
+    kit::install_menu_style();
+    QWidget* token = token_button_over_2000(scene);
+    if (token == nullptr) {
+        state.SkipWithError("no token button on W");
+        return;
+    }
+    auto* button = new QToolButton(token->parentWidget());
+    button->setGeometry(token->geometry());
+    button->show();
+    token->hide();
+    auto* menu = new QMenu(button);
+    for (int i = 0; i < 2000; ++i) {
+        QAction* action = menu->addAction("s" + QString::number(i) + '\t' + QString::number(i % 64) + "px");
+        action->setCheckable(true);
+    }
+    menu->addSeparator();
+    menu->addAction(QStringLiteral("Detach"))->setVisible(false);
+    QObject::connect(button, &QToolButton::clicked, menu, [menu, button] { inspector::open_menu_below(*menu, *button); });
+    time_openings(state, button, menu);
+    state.counters["entries"] = double(menu->actions().size());
+}
+BENCHMARK(StockQMenu2000Painted)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
 
 void PickerDragEventRepainted(benchmark::State& state) {
     Scene scene;

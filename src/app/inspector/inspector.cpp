@@ -7,7 +7,6 @@
 #include <QEnterEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
@@ -19,6 +18,7 @@
 #include "app/editor/token_kinds.h"
 #include "app/inspector/menu_place.h"
 #include "app/inspector/panel.h"
+#include "app/inspector/token_list.h"
 #include "app/kit/window_root.h"
 #include "app/look/icons.h"
 #include "app/look/theme.h"
@@ -389,8 +389,11 @@ void Inspector::add_token_menu(Field& field, const std::string& key, design_core
     button->setFixedSize(16, 16);
     // After the value and its unit, inside the Field's frame (the caption's parent).
     if (auto* row = qobject_cast<QHBoxLayout*>(field.caption()->parentWidget()->layout())) row->addWidget(button);
-    auto* menu = new QMenu(button);
-    menu->setObjectName(id + "-menu");
+    auto* list = new TokenList(id + "-menu", button);
+    // Queued: the write re-renders the panel, which must not happen inside the list's own click.
+    connect(list, &TokenList::picked, this, [this, key](const std::string& name) { set(key_pairs(key, "var(" + name + ")")); },
+            Qt::QueuedConnection);
+    connect(list, &TokenList::detached, this, [this, key] { detach_token(key); }, Qt::QueuedConnection);
     // Shown while the design has tokens of the kind or the value is linked (to be detached).
     const auto offered = [this, key, kind] {
         const auto* panel = findChild<Panel*>(QString(), Qt::FindDirectChildrenOnly);
@@ -402,48 +405,32 @@ void Inspector::add_token_menu(Field& field, const std::string& key, design_core
         const bool shown = offered();
         if (button->isVisibleTo(button->parentWidget()) != shown) button->setVisible(shown);
     });
-    // The entries are made again only for another group of tokens: a menu of thousands opens at once when
+    // The entries are made again only for another group of tokens: a list of thousands opens at once when
     // only the linked token or the Detach entry changed.
     auto made_for = std::make_shared<std::shared_ptr<const TokenPairs>>();
-    connect(button, &QToolButton::clicked, button, [this, button, menu, key, kind, made_for] {
+    auto made = std::make_shared<bool>(false);
+    connect(button, &QToolButton::clicked, button, [this, button, list, key, kind, made_for, made] {
         const auto* panel = findChild<Panel*>(QString(), Qt::FindDirectChildrenOnly);
         const std::shared_ptr<const TokenPairs> group = panel != nullptr ? panel->tokens().group(kind) : nullptr;
         const TokenLink link = token_link(key, selected_nodes(*editor_));
-        const QString linked = link.state == TokenLink::State::One ? QString::fromStdString(link.name) : QString();
-        if (menu->isEmpty() || *made_for != group) {
-            menu->clear();
+        if (!*made || *made_for != group) {
+            *made = true;
             *made_for = group;
+            std::vector<TokenList::Entry> entries;
             if (group) {
-                for (const auto& [name, value] : *group) {
-                    const QString label = QString::fromStdString(token_label(*editor_, name, kind));
-                    QAction* action = menu->addAction(label + '\t' + QString::fromStdString(value));
-                    action->setCheckable(true);
-                    action->setData(QString::fromStdString(name));
-                    const std::string reference = "var(" + name + ")";
-                    // Queued: the write re-renders the panel, which must not happen inside the menu's own click.
-                    connect(action, &QAction::triggered, this, [this, key, reference] { set(key_pairs(key, reference)); },
-                            Qt::QueuedConnection);
-                }
+                entries.reserve(group->size());
+                // The label from the pair's own value: the theme's, without looking each name up again.
+                for (const auto& [name, value] : *group)
+                    entries.push_back({QString::fromStdString(
+                                           token_kinds::short_label(name, design_core::TokenKind::of(name, value))),
+                                       QString::fromStdString(value), name});
             }
-            QAction* separator = menu->addSeparator();
-            separator->setObjectName(QStringLiteral("detach-separator"));
-            QAction* detach = menu->addAction(QStringLiteral("Detach"));
-            detach->setObjectName(QStringLiteral("detach"));
-            connect(detach, &QAction::triggered, this, [this, key] { detach_token(key); }, Qt::QueuedConnection);
+            list->set_entries(std::move(entries));
         }
-        bool any = false;
-        for (QAction* action : menu->actions()) {
-            if (action->objectName() == QLatin1String("detach")) {
-                action->setVisible(link.state != TokenLink::State::None);
-            } else if (action->objectName() == QLatin1String("detach-separator")) {
-                action->setVisible(link.state != TokenLink::State::None && group && !group->empty());
-            } else {
-                action->setChecked(!linked.isEmpty() && action->data().toString() == linked);
-            }
-            any = any || action->isVisible();
-        }
-        if (!any) return;
-        open_menu_below(*menu, *button);
+        list->set_linked(link.state == TokenLink::State::One ? link.name : std::string());
+        list->set_detach(link.state != TokenLink::State::None);
+        if (list->entries().empty() && !list->offers_detach()) return;
+        list->open_from(*button);
     });
 }
 

@@ -349,12 +349,12 @@ class MenuOwnerAccessible final : public QAccessibleWidget {
 
     int childCount() const override { return QAccessibleWidget::childCount() + (open_menu() != nullptr ? 1 : 0); }
     QAccessibleInterface* child(int index) const override {
-        if (QMenu* menu = open_menu(); menu != nullptr && index == QAccessibleWidget::childCount())
+        if (QWidget* menu = open_menu(); menu != nullptr && index == QAccessibleWidget::childCount())
             return QAccessible::queryAccessibleInterface(menu);
         return QAccessibleWidget::child(index);
     }
     int indexOfChild(const QAccessibleInterface* child) const override {
-        if (QMenu* menu = open_menu(); menu != nullptr && child != nullptr && child->object() == menu)
+        if (QWidget* menu = open_menu(); menu != nullptr && child != nullptr && child->object() == menu)
             return QAccessibleWidget::childCount();
         return QAccessibleWidget::indexOfChild(child);
     }
@@ -390,9 +390,14 @@ class MenuOwnerAccessible final : public QAccessibleWidget {
     }
 
   private:
-    QMenu* menu() const { return widget()->findChild<QMenu*>(QString(), Qt::FindDirectChildrenOnly); }
-    QMenu* open_menu() const {
-        QMenu* made = menu();
+    // The control's menu: a QMenu, or a popup window of its own (a token list).
+    QWidget* menu() const {
+        for (QWidget* child : widget()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+            if (qobject_cast<QMenu*>(child) != nullptr || child->windowType() == Qt::Popup) return child;
+        return nullptr;
+    }
+    QWidget* open_menu() const {
+        QWidget* made = menu();
         return made != nullptr && made->isVisible() ? made : nullptr;
     }
     std::function<void()> press_;

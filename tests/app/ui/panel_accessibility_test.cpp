@@ -102,6 +102,59 @@ TEST_F(PanelAccessibility, TheAddMenusAreNamedByTheirButtons) {
     }
 }
 
+TEST_F(PanelAccessibility, TheTokenListIsAMenuOfNamedItemsAndAPressLinksOne) {
+    auto done = editor_->edit_theme([](design_core::Document& doc) -> design_core::Result<design_core::Unit, std::string> {
+        design_core::Theme theme = doc.theme();
+        for (int i = 0; i < 40; ++i) theme.set("--spacing-s" + std::to_string(i), std::to_string(i) + "px");
+        doc.set_theme(theme);
+        return design_core::Unit{};
+    });
+    ASSERT_TRUE(done.ok());
+    settle();
+    QAccessibleInterface* button = find_in(QAccessible::queryAccessibleInterface(inspector_->window()),
+                                           [](QAccessibleInterface* i) {
+                                               return i->text(QAccessible::Description) == "token-w";
+                                           });
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->role(), QAccessible::ButtonMenu);
+    EXPECT_TRUE(button->state().hasPopup);
+    const std::size_t steps = depth();
+    button->actionInterface()->doAction(QAccessibleActionInterface::showMenuAction());
+    settle();
+    QAccessibleInterface* menu = find_in(button, [](QAccessibleInterface* i) {
+        return i->role() == QAccessible::PopupMenu && !i->state().invisible && i->text(QAccessible::Name) == "Design Tokens";
+    });
+    ASSERT_NE(menu, nullptr);
+    // Every token is an item, those scrolled out of view too, named by its label, its value the description.
+    ASSERT_EQ(menu->childCount(), 40);
+    QAccessibleInterface* last = menu->child(39);
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->role(), QAccessible::MenuItem);
+    EXPECT_EQ(last->text(QAccessible::Name), "s39");
+    EXPECT_EQ(last->text(QAccessible::Description), "39px");
+    EXPECT_TRUE(last->state().offscreen);
+    EXPECT_EQ(menu->indexOfChild(last), 39);
+    EXPECT_EQ(last->parent(), menu);
+    // A press, the pointer untouched: linked in one step, the list closed.
+    ASSERT_TRUE(last->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    last->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    settle();
+    EXPECT_EQ(editor_->document.get(probe("box"))->style.token_for("width").value_or("-"), "--spacing-s39");
+    EXPECT_EQ(depth(), steps + 1);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    // Open again: the linked item is checked and in view, and Detach is the last item.
+    button->actionInterface()->doAction(QAccessibleActionInterface::showMenuAction());
+    settle();
+    menu = find_in(button, [](QAccessibleInterface* i) { return i->role() == QAccessible::PopupMenu; });
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->childCount(), 41);
+    EXPECT_TRUE(menu->child(39)->state().checked);
+    EXPECT_FALSE(menu->child(39)->state().offscreen);
+    EXPECT_EQ(menu->child(40)->text(QAccessible::Name), "Detach");
+    ASSERT_TRUE(ui_test::key("escape").ok());
+    settle();
+}
+
 TEST_F(PanelAccessibility, TheBodyScrollsByItsBarsValue) {
     window().resize(272, 320);
     settle();

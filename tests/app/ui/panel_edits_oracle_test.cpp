@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include "app/export/html_export.h"
+#include "app/inspector/token_list.h"
 #include "design-core/html/writer.h"
 #include "panel_fixture.h"
 #include "ui_test.h"
@@ -103,11 +104,11 @@ class PanelRandomEdits : public PanelFixture {
                 if (button == nullptr) return type_into(field, QString::number(pick(0, 80)) + "px");
                 click(button);
                 settle();
-                auto* menu = button->findChild<QMenu*>(token + "-menu");
+                auto* menu = button->findChild<inspector::TokenList*>(token + "-menu");
                 ASSERT_NE(menu, nullptr);
                 ASSERT_TRUE(menu->isVisible());
                 // Down from the top: the first tokens; Up from nowhere: the last entry, "Detach" when linked.
-                const bool detach = menu->actions().back()->isVisible() && pick(0, 1) == 1;
+                const bool detach = menu->offers_detach() && pick(0, 1) == 1;
                 const int downs = pick(1, 2);
                 if (detach) {
                     ASSERT_TRUE(ui_test::key("up").ok());

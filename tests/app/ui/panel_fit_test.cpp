@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QMenu>
 #include <QScrollArea>
+#include <QScreen>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -257,7 +258,7 @@ TEST_F(PanelFit, TabVisitsEveryControlRowByRowAndShiftTabGoesBack) {
     settle();
     ASSERT_TRUE(ui_test::key("space").ok());
     settle();
-    auto* menu = token->findChild<QMenu*>("token-w-menu");
+    auto* menu = token->findChild<QWidget*>("token-w-menu");
     ASSERT_NE(menu, nullptr);
     EXPECT_TRUE(menu->isVisible());
     ASSERT_TRUE(ui_test::key("escape").ok());
@@ -288,6 +289,52 @@ TEST_F(PanelFit, Pictures) {
                 }
         });
     }
+    // W's token list over many size tokens (scrolled, with its bar), W linked to one (checked, Detach
+    // offered) and the keys' row current; then filtered by typing.
+    auto done = editor_->edit_theme([](design_core::Document& doc) -> design_core::Result<design_core::Unit, std::string> {
+        design_core::Theme theme = doc.theme();
+        for (int i = 0; i < 40; ++i) theme.set("--spacing-s" + std::to_string(i), std::to_string(4 * i) + "px");
+        theme.set("--size-card-with-a-long-name", "320px");
+        doc.set_theme(theme);
+        return design_core::Unit{};
+    });
+    ASSERT_TRUE(done.ok());
+    const auto open_list = [&](int width, const QString& typed) {
+        if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+        open_everything(false);
+        select_pass(Pass{"flex", {"flex"}});
+        lay_out(width);
+        // At the screen's right edge, as the panel of a window that fills it: the list moves left to stay on it.
+        const QRect screen = window().screen()->availableGeometry();
+        window().move(screen.right() + 1 - window().frameGeometry().width(), screen.top());
+        settle();
+        for (QWidget* w : inspector_->findChildren<QWidget*>("token-w"))
+            if (w->isVisible()) {
+                ui_test::click(w);
+                settle();
+            }
+        ASSERT_NE(QApplication::activePopupWidget(), nullptr);
+        ui_test::type(typed);
+        for (int i = 0; i < 2; ++i) ASSERT_TRUE(ui_test::key("down").ok());
+        settle();
+    };
+    open_list(workspace::inspector_min, "s7");
+    ASSERT_TRUE(ui_test::key("enter").ok());
+    settle();
+    for (int width : {workspace::inspector_min, workspace::inspector_max}) {
+        shoot_both("token-list-" + std::to_string(width), [&] { open_list(width, ""); });
+        shoot_both("token-list-filtered-" + std::to_string(width), [&] { open_list(width, "s1"); });
+        // The list alone, where it runs past the window.
+        for (kit::Mode mode : {kit::Mode::Light, kit::Mode::Dark}) {
+            palette::apply(mode);
+            open_list(width, "");
+            ui_test::shoot(QApplication::activePopupWidget(), "token-list-alone-" + std::to_string(width) +
+                                                                  (mode == kit::Mode::Dark ? "-dark" : "-light"));
+        }
+        palette::apply(kit::Mode::Light);
+    }
+    if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+    settle();
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "input.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QDialog>
 #include <QDropEvent>
@@ -344,7 +345,31 @@ Result<Ok> choose_menu(std::string_view label) {
     const QString path = QString::fromUtf8(label.data(), static_cast<qsizetype>(label.size()));
     const QStringList labels = path.split(" > ");
     for (qsizetype i = 0; i < labels.size(); ++i) {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        QWidget* popup = QApplication::activePopupWidget();
+        auto* menu = qobject_cast<QMenu*>(popup);
+        if (menu == nullptr && popup != nullptr) {
+            // A popup list of its own: its entries are the menu items it shows assistive technology,
+            // clicked where they lie.
+            QAccessibleInterface* list = QAccessible::queryAccessibleInterface(popup);
+            if (list == nullptr || list->role() != QAccessible::PopupMenu) return design_core::err("no menu is open");
+            QStringList present;
+            for (int row = 0; row < list->childCount(); ++row) {
+                QAccessibleInterface* item = list->child(row);
+                if (item == nullptr || item->role() != QAccessible::MenuItem) continue;
+                const QString text = item->text(QAccessible::Name);
+                present << text;
+                if (text != labels[i].trimmed()) continue;
+                const QRect box = item->rect();
+                if (box.isEmpty())
+                    return design_core::err("the entry \"" + labels[i].toStdString() + "\" is scrolled out of view");
+                click(popup, 1, Qt::LeftButton, {}, popup->mapFromGlobal(box.center()));
+                settle();
+                if (i + 1 < labels.size()) return design_core::err("a list has no submenus");
+                return Ok{};
+            }
+            return design_core::err("no entry \"" + labels[i].toStdString() +
+                                    "\" in the list; entries: " + present.join(", ").toStdString());
+        }
         if (menu == nullptr) return design_core::err("no menu is open");
         QAction* chosen = nullptr;
         QStringList present;
