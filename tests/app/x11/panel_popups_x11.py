@@ -76,13 +76,7 @@ def main():
         env["OLVIK_KEYRING_SESSION"] = "1"
         script = Script(env, SCRIPT, "inspector", SIZE, "--open", FIXTURE)
         try:
-            ready = script.next()
-            if ready.get("ready") != "inspector":
-                raise AssertionError(f"expected the ready line, got {ready}")
-            window = wait_for(lambda: xdotool(env, "search", "--name", "^olvik-ui-script inspector$").split())
-            if not window:
-                raise AssertionError("no window named \"olvik-ui-script inspector\"")
-            window = window[0]
+            window = script.window(activate=False)
             script.step("select box")
             blend = wait_for(lambda: find(lambda a: a.description == "blend" and showing(a)), timeout=10)
             if blend is None:
