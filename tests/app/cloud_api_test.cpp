@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +23,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/cloud/index.h"
+#include "app/cloud/records.h"
 #include "support/command_output.h"
 #include "support/scratch_dir.h"
 
@@ -105,10 +107,10 @@ TEST_F(CloudApi, TheSixRequestsAsTheServiceSeesThem) {
 
     const Bytes first = bytes_of("design bytes");
     const RemoteFile created = create(kToken, "Poster 1/2 é", first).value();
-    EXPECT_EQ(created.id, "f1");
-    EXPECT_EQ(created.name, "Poster 1/2 é");
-    EXPECT_EQ(created.revision, 1);
-    EXPECT_EQ(created.sha256, sha256_hex(first));
+    EXPECT_EQ(created.id(), "f1");
+    EXPECT_EQ(created.name(), "Poster 1/2 é");
+    EXPECT_EQ(created.revision(), 1);
+    EXPECT_EQ(created.sha256(), sha256_hex(first));
     json sent = last();
     EXPECT_EQ(sent["method"], "POST");
     EXPECT_EQ(sent["path"], "/files");
@@ -125,7 +127,7 @@ TEST_F(CloudApi, TheSixRequestsAsTheServiceSeesThem) {
     const Bytes second = bytes_of("second version");
     const Updated updated = update(kToken, "f1", 1, second).value();
     ASSERT_TRUE(std::holds_alternative<RemoteFile>(updated));
-    EXPECT_EQ(std::get<RemoteFile>(updated).revision, 2);
+    EXPECT_EQ(std::get<RemoteFile>(updated).revision(), 2);
     sent = last();
     EXPECT_EQ(sent["method"], "PUT");
     EXPECT_EQ(sent["if_match"], "\"1\"");
@@ -138,7 +140,7 @@ TEST_F(CloudApi, TheSixRequestsAsTheServiceSeesThem) {
     EXPECT_EQ(sent["method"], "PATCH");
     EXPECT_EQ(sent["content_type"], "application/json");
     EXPECT_EQ(sent["body"], R"({"name":"Flyer \"A\""})");
-    EXPECT_EQ(list(kToken).value().at(0).name, "Flyer \"A\"");
+    EXPECT_EQ(list(kToken).value().at(0).name(), "Flyer \"A\"");
 
     ASSERT_TRUE(delete_file(kToken, "f1").ok());
     EXPECT_EQ(last()["method"], "DELETE");
@@ -169,28 +171,28 @@ TEST_F(CloudApi, FailuresBecomeTheServicesMessageOrTheStatus) {
     fault("/files", {{"status", 200}, {"body", R"([{"id": "a", "name": "n", "sha256": "s", "revision": 1}])"}});
     EXPECT_EQ(list(kToken).error(), (Fault{Fault::Kind::Unreadable, 0, "a file record has no \"updated_at\""}));
     fault("/files", {{"status", 201}, {"body", R"({"id": "a", "name": "n", "sha256": "s", "revision": 1, "updated_at": "t"})"}});
-    EXPECT_EQ(create(kToken, "T", bytes_of("x")).value().id, "a");
+    EXPECT_EQ(create(kToken, "T", bytes_of("x")).value().id(), "a");
     const Bytes body = bytes_of("x");
     const RemoteFile made = create(kToken, "T", body).value();
-    fault("/files/" + made.id, {{"status", 200}, {"body", ""}});
-    EXPECT_EQ(delete_file(kToken, made.id).error(), (Fault{Fault::Kind::Refused, 200, "Olvik answered 200."}))
+    fault("/files/" + std::string(made.id()), {{"status", 200}, {"body", ""}});
+    EXPECT_EQ(delete_file(kToken, made.id()).error(), (Fault{Fault::Kind::Refused, 200, "Olvik answered 200."}))
         << "only 204 and 404 delete";
     for (int status : {404, 500}) {
-        fault("/files/" + made.id, {{"status", status}});
-        EXPECT_TRUE(rename(kToken, made.id, "R").ok()) << status;
+        fault("/files/" + std::string(made.id()), {{"status", status}});
+        EXPECT_TRUE(rename(kToken, made.id(), "R").ok()) << status;
     }
-    fault("/files/" + made.id, {{"status", 401}, {"body", R"({"message": "Sign in again."})"}});
-    EXPECT_EQ(download(kToken, made.id).error(), (Fault{Fault::Kind::Refused, 401, "Sign in again."}));
+    fault("/files/" + std::string(made.id()), {{"status", 401}, {"body", R"({"message": "Sign in again."})"}});
+    EXPECT_EQ(download(kToken, made.id()).error(), (Fault{Fault::Kind::Refused, 401, "Sign in again."}));
     EXPECT_EQ(download(kToken, "f-none").error(), (Fault{Fault::Kind::Refused, 404, "No such file."}));
     // No service at all: every request fails with the transport's text, the rename too.
     setenv("OLVIK_API_URL", "http://127.0.0.1:1", 1);
-    const std::string rename_failed = rename(kToken, made.id, "R").error();
-    EXPECT_EQ(rename_failed.rfind("http://127.0.0.1:1/files/" + made.id + ": ", 0), 0u) << rename_failed;
+    const std::string rename_failed = rename(kToken, made.id(), "R").error();
+    EXPECT_EQ(rename_failed.rfind("http://127.0.0.1:1/files/" + std::string(made.id()) + ": ", 0), 0u) << rename_failed;
     ASSERT_FALSE(list(kToken).ok());
     EXPECT_EQ(list(kToken).error().kind, Fault::Kind::Unreachable);
     EXPECT_EQ(create(kToken, "T", bytes_of("x")).error().kind, Fault::Kind::Unreachable);
-    EXPECT_EQ(download(kToken, made.id).error().kind, Fault::Kind::Unreachable);
-    EXPECT_EQ(delete_file(kToken, made.id).error().kind, Fault::Kind::Unreachable);
+    EXPECT_EQ(download(kToken, made.id()).error().kind, Fault::Kind::Unreachable);
+    EXPECT_EQ(delete_file(kToken, made.id()).error().kind, Fault::Kind::Unreachable);
 }
 
 // A body with text after its value fails with the position Python's json module gives.
@@ -220,7 +222,7 @@ TEST_F(CloudApi, AMalformedAnswerFailsWithWhereItWentWrong) {
         const std::string error = i == 2 ? read_file_list(bodies[i]).error() : read_file_record(bodies[i]).error();
         EXPECT_TRUE(error.ends_with(" at " + where[i])) << bodies[i] << "\n ours: " << error << "\n Python: " << where[i];
     }
-    EXPECT_EQ(read_file_record(record).value().name, "é");
+    EXPECT_EQ(read_file_record(record).value().name(), "é");
 
     fault("/files/f9", {{"status", 200}, {"body", record + " trailing"}});
     const Fault unread = update(kToken, "f9", 1, bytes_of("x")).error();
@@ -278,6 +280,161 @@ TEST_F(CloudApi, AHostileAnswerIsAFailureWithWhereItStands) {
     ASSERT_FALSE(listed.ok());
     EXPECT_EQ(listed.error().kind, Fault::Kind::Unreadable);
     EXPECT_EQ(listed.error().text.rfind("number overflow parsing '1e400' at line 1 column ", 0), 0u) << listed.error().text;
+}
+
+// Every kind of fault stands where Python's json module puts it, also when the reader cannot say what it
+// would have been in the records (a list whose first element is no record, a text that stops short).
+TEST_F(CloudApi, EveryKindOfFaultStandsWherePythonPutsIt) {
+    const std::vector<std::string> bodies = {
+        "[1.]", "[1e]", "[1e+]", "[-]", "[01]", "[1 2]", "[1,]", "[{\"a\": 1,}]", "[{\"a\" 1}]", "[{\"a\": 1}}",
+        "[{1: 2}]", "[\"a\x01\"]", "[\"a\\q\"]", "[\"\\u12\"]", "[\"\\u12G4\"]", "[\"\\u0041", "[nul]", "[tru",
+        "[\"abc", "\"abc", "", " \n ", "[", "{", "[{\"a\"", "[{\"a\":", "[\"\xc3\xa9\\u00e9\", x]",
+        "[\n  {\"id\": \"\xc3\xa9\",\n   \"name\": [1, 2,, 3]}]", "[1] [2]", "[[[[]]]]]", "[true false]", "[-0.5e+x]",
+    };
+    json texts = json::array();
+    for (const std::string& b : bodies) texts.push_back(b);
+    write(dir_ / "bodies.json", texts.dump());
+    write(dir_ / "where.py",
+          "import json, sys\n"
+          "for body in json.load(open(sys.argv[1], encoding='utf-8')):\n"
+          "    try:\n"
+          "        json.loads(body)\n"
+          "        print('ok')\n"
+          "    except json.JSONDecodeError as e:\n"
+          "        print('line %d column %d' % (e.lineno, e.colno))\n");
+    const std::string theirs = testing::output_of("/usr/bin/python3 '" + (dir_ / "where.py").string() + "' '" +
+                                                  (dir_ / "bodies.json").string() + "'");
+    std::vector<std::string> where;
+    for (std::size_t at = 0, end; (end = theirs.find('\n', at)) != std::string::npos; at = end + 1)
+        where.push_back(theirs.substr(at, end - at));
+    ASSERT_EQ(where.size(), bodies.size());
+    for (std::size_t i = 0; i < bodies.size(); ++i) {
+        ASSERT_NE(where[i], "ok") << bodies[i];
+        const auto read = read_file_list(bodies[i]);
+        ASSERT_FALSE(read.ok()) << bodies[i];
+        EXPECT_TRUE(read.error().ends_with(" at " + where[i])) << bodies[i] << "\n ours: " << read.error()
+                                                               << "\n Python: " << where[i];
+    }
+}
+
+// A text given in pieces, of any size, reads as it reads whole: the same records or the same fault.
+TEST(CloudRecords, PiecesReadAsTheWholeText) {
+    const std::string record = R"({"id": "f1", "name": "Caf\u00e9 \ud83d\ude00 é", "sha256": "00", "revision": -7,)"
+                               R"( "updated_at": "t", "x": {"y": [1.5e3, null, "\"\\"]}})";
+    const std::vector<std::string> texts = {
+        "[]", "[" + record + ", " + record + "]", " [\n" + record + "\n] \n", "[" + record + ",]",
+        "[" + record + "] x", R"([{"id": 1}])", R"({"id": "a"})", "[" + record.substr(0, 30),
+        R"([{"id":"a","name":"n","sha256":"s","revision":1e400,"updated_at":"t"}])", "[\"\\ud800\"]",
+        "[\"\xed\xa0\x80\"]", "[\"\xc3\"]", "[1, {}, 1e999]",
+    };
+    for (const std::string& text : texts) {
+        const auto whole = read_file_list(text);
+        for (const std::size_t size : {std::size_t{1}, std::size_t{2}, std::size_t{7}, std::size_t{64}}) {
+            RecordReader reader(RecordReader::Shape::List);
+            for (std::size_t at = 0; at < text.size(); at += size)
+                if (!reader.feed(std::string_view(text).substr(at, size))) break;
+            const auto pieces = reader.finish();
+            ASSERT_EQ(pieces.ok(), whole.ok()) << text;
+            if (whole.ok()) {
+                EXPECT_EQ(pieces.value(), whole.value()) << text;
+            } else {
+                EXPECT_EQ(pieces.error(), whole.error()) << text;
+            }
+        }
+    }
+    const auto two = read_file_list(texts[1]).value();
+    ASSERT_EQ(two.size(), 2u);
+    EXPECT_EQ(two[1], RemoteFile("f1", "Caf\u00e9 \U0001F600 \u00e9", "00", -7, "t"));
+    EXPECT_EQ(read_file_list("[\"\\ud800\"]").error(), "a lone surrogate in a string at line 1 column 3");
+    EXPECT_EQ(read_file_list("[\"\xc3\"]").error(), "invalid UTF-8 in a string at line 1 column 4");
+    EXPECT_EQ(read_file_list("[1, {}, 1e999]").error(), "number overflow parsing '1e999' at line 1 column 9");
+}
+
+// Large list answers from a service that writes them as it makes them (tests/app/cloud/list_server.py):
+// read as they arrive, within the list's bound, and a fault in the middle of one is told where it stands.
+class CloudList : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir_ = testing::scratch_dir("cloud-list");
+        const std::string port_file = (dir_ / "port").string();
+        std::vector<std::string> words = {"/usr/bin/python3", OLVIK_TEST_DATA "/../cloud/list_server.py",
+                                          "--port-file", port_file};
+        std::vector<char*> argv;
+        for (std::string& w : words) argv.push_back(w.data());
+        argv.push_back(nullptr);
+        ASSERT_EQ(posix_spawn(&server_, argv[0], nullptr, nullptr, argv.data(), environ), 0);
+        for (int i = 0; i < 200 && !fs::exists(port_file); ++i) std::this_thread::sleep_for(50ms);
+        std::ifstream in(port_file);
+        in >> port_;
+        ASSERT_GT(port_, 0);
+    }
+    void TearDown() override {
+        if (server_ > 0) {
+            ::kill(server_, SIGTERM);
+            ::waitpid(server_, nullptr, 0);
+        }
+        unsetenv("OLVIK_API_URL");
+        fs::remove_all(dir_);
+    }
+    Faulted<std::vector<RemoteFile>> listed(const std::string& answer, const net::Agent& through = list_agent()) {
+        setenv("OLVIK_API_URL", ("http://127.0.0.1:" + std::to_string(port_) + "/" + answer).c_str(), 1);
+        return list(kToken, through);
+    }
+    // Record `i` as the service writes it, and its text up to its revision.
+    static RemoteFile record(int i) {
+        char sha[65];
+        std::snprintf(sha, sizeof sha, "%064llx", static_cast<unsigned long long>(i) * 2654435761ull);
+        return RemoteFile("f" + std::to_string(i), "Design " + std::to_string(i), sha, i % 1000 + 1,
+                          "2026-01-01T00:00:00Z");
+    }
+    static std::string text_before_revision(int i) {
+        const RemoteFile r = record(i);
+        return "{\"id\": \"" + std::string(r.id()) + "\", \"name\": \"" + std::string(r.name()) + "\", \"sha256\": \"" +
+               std::string(r.sha256()) + "\", \"revision\": ";
+    }
+
+    fs::path dir_;
+    pid_t server_ = 0;
+    int port_ = 0;
+};
+
+TEST_F(CloudList, ALargeListIsReadAsItArrives) {
+    constexpr int kCount = 300'000;  // about 40 MB, beyond what a whole body may hold
+    const auto files = listed("good/" + std::to_string(kCount) + "/0");
+    ASSERT_TRUE(files.ok()) << files.error().text;
+    ASSERT_EQ(files->size(), static_cast<std::size_t>(kCount));
+    for (const int i : {0, 1, 999, 150'000, kCount - 1}) EXPECT_EQ((*files)[i], record(i)) << i;
+}
+
+TEST_F(CloudList, AFaultMidAnswerIsToldWhereItStands) {
+    constexpr int kAt = 150'500;
+    struct Case {
+        const char* mode;
+        std::string expected;
+    };
+    const std::string line = std::to_string(kAt + 2);
+    const std::vector<Case> cases = {
+        {"overflow", "number overflow parsing '1e400' at line " + line + " column " +
+                         std::to_string(text_before_revision(kAt).size() + 1)},
+        {"cut", "expected ',' or ']' at line " + line + " column " +
+                    std::to_string(text_before_revision(kAt).size() + std::to_string(kAt % 1000 + 1).size() +
+                                   std::string(", \"updated_at\": \"2026-01-01T00:00:00Z\"}").size() + 1)},
+    };
+    for (const Case& c : cases) {
+        const auto files = listed(std::string(c.mode) + "/300000/" + std::to_string(kAt));
+        ASSERT_FALSE(files.ok()) << c.mode;
+        EXPECT_EQ(files.error().kind, Fault::Kind::Unreadable) << c.mode;
+        EXPECT_EQ(files.error().text, c.expected) << c.mode;
+    }
+    // The bound holds however the answer is read.
+    net::AgentSettings settings = api_settings();
+    settings.body_limit = 1u << 20;
+    const net::Agent small(settings);
+    const auto over = listed("good/100000/0", small);
+    ASSERT_FALSE(over.ok());
+    EXPECT_EQ(over.error().kind, Fault::Kind::Unreachable);
+    EXPECT_TRUE(over.error().text.ends_with("response body is larger than 1 MiB")) << over.error().text;
+    EXPECT_EQ(largest_list, largest_design);
 }
 
 // An id is one path segment, whatever it holds: "../auth/logout" never reaches the logout.
@@ -347,8 +504,8 @@ TEST_F(CloudApi, LargeDesignsTravelBothWaysUpToTheLargestThatOpens) {
     std::mt19937 random(5);
     for (std::size_t i = 0; i < big.size(); i += 4096) big[i] = static_cast<std::uint8_t>(random());
     const RemoteFile made = create(kToken, "Big", big).value();
-    EXPECT_EQ(made.sha256, sha256_hex(big));
-    EXPECT_EQ(download(kToken, made.id).value(), big);
+    EXPECT_EQ(made.sha256(), sha256_hex(big));
+    EXPECT_EQ(download(kToken, made.id()).value(), big);
 
     const std::size_t over = largest_design + 1;
     void* mapped = ::mmap(nullptr, over, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
@@ -357,7 +514,7 @@ TEST_F(CloudApi, LargeDesignsTravelBothWaysUpToTheLargestThatOpens) {
     const std::size_t requests = logged().size();
     const char* refused = "the design is larger than 512 MiB, the largest design file that can be opened";
     EXPECT_EQ(create(kToken, "Huge", huge).error().text, refused);
-    EXPECT_EQ(update(kToken, made.id, made.revision, huge).error().text, refused);
+    EXPECT_EQ(update(kToken, made.id(), made.revision(), huge).error().text, refused);
     EXPECT_EQ(logged().size(), requests) << "nothing was sent";
     ::munmap(mapped, over);
 
@@ -383,9 +540,9 @@ TEST_F(CloudApi, AStalledTransferEndsInTheLowSpeedWindow) {
     settings.low_speed_time = 2s;
     const net::Agent quick(settings);
     const RemoteFile made = create(kToken, "Slow", bytes_of("x")).value();
-    fault("/files/" + made.id, {{"status", 200}, {"body", std::string(10000, 'x')}, {"stall", 20}});
+    fault("/files/" + std::string(made.id()), {{"status", 200}, {"body", std::string(10000, 'x')}, {"stall", 20}});
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(download(kToken, made.id, quick).ok());
+    EXPECT_FALSE(download(kToken, made.id(), quick).ok());
     const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_GE(took, 2s);
     EXPECT_LT(took, 10s);
@@ -397,9 +554,9 @@ TEST_F(CloudApiLong, ASlowSteadyTransferIsNotCut) {
     const RemoteFile made = create(kToken, "Slow", bytes_of("x")).value();
     // 3,500 bytes a second for 35 s: above the low-speed floor, longer than any total limit would allow.
     const std::string slow(3500 * 35, 's');
-    fault("/files/" + made.id, {{"status", 200}, {"body", slow}, {"speed", 3500}});
+    fault("/files/" + std::string(made.id()), {{"status", 200}, {"body", slow}, {"speed", 3500}});
     const auto start = std::chrono::steady_clock::now();
-    const auto got = download(kToken, made.id);
+    const auto got = download(kToken, made.id());
     ASSERT_TRUE(got.ok()) << got.error().text;
     EXPECT_EQ(got->size(), slow.size());
     EXPECT_GE(std::chrono::steady_clock::now() - start, 33s);

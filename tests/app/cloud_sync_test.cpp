@@ -155,7 +155,7 @@ class CloudSync : public testing::QtTest {
     }
     RemoteFile listed(const std::string& id) const {
         for (const RemoteFile& f : cloud().files)
-            if (f.id == id) return f;
+            if (f.id() == id) return f;
         ADD_FAILURE() << id << " is not listed";
         return {};
     }
@@ -242,9 +242,8 @@ TEST_F(CloudSync, OpeningMakesTheLocalCopyCurrentFirst) {
     settle();
     EXPECT_EQ(requests().size(), before);
     write(poster, "poster with local edits");
-    RemoteFile newer = listed("f-a");
-    newer.sha256 = std::string(64, 'b');
-    newer.revision = 2;
+    const RemoteFile listed_a = listed("f-a");
+    const RemoteFile newer(listed_a.id(), listed_a.name(), std::string(64, 'b'), 2, listed_a.updated_at());
     const std::size_t listed_again = requests().size();
     open(newer, documents_);
     settle();
@@ -270,12 +269,12 @@ TEST_F(CloudSync, OpeningMakesTheLocalCopyCurrentFirst) {
     EXPECT_EQ(Index::load(mirror()).entries.at("Card 2.olvik").id, "f-b");
 
     // A download unlike its listed hash is the revision after the listed one.
-    RemoteFile stale = listed("f-b");
-    stale.sha256 = std::string(64, '0');
+    const RemoteFile listed_b = listed("f-b");
+    const RemoteFile stale(listed_b.id(), listed_b.name(), std::string(64, '0'), listed_b.revision(), listed_b.updated_at());
     fs::remove(mirror() / "Card 2.olvik");
     open(stale, documents_);
     settle();
-    EXPECT_EQ(Index::load(mirror()).entries.at("Card 2.olvik").revision, stale.revision + 1);
+    EXPECT_EQ(Index::load(mirror()).entries.at("Card 2.olvik").revision, stale.revision() + 1);
 
     // An index that cannot be written: the open says so; the download stays.
     fs::remove(mirror() / "cloud.json");
@@ -772,7 +771,7 @@ TEST_F(CloudSync, RenamesAndDeletesFollowTheFile) {
     EXPECT_EQ(requests()[at], "DELETE /files/f-a");
     EXPECT_FALSE(fs::exists(mirror() / "Flyer.olvik"));
     EXPECT_TRUE(Index::load(mirror()).entries.empty() || !Index::load(mirror()).local_name("f-a"));
-    EXPECT_TRUE(cloud().files.empty() || cloud().files[0].id != "f-a");
+    EXPECT_TRUE(cloud().files.empty() || cloud().files[0].id() != "f-a");
 }
 
 // Saves, a rename and a delete racing refreshes: the lock lets no two changing requests overlap, and

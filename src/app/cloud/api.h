@@ -16,23 +16,12 @@
 #include <variant>
 #include <vector>
 
+#include "app/cloud/records.h"
 #include "app/net/agent.h"
 #include "design-core/base/result.h"
 
 namespace olvik::cloud {
 
-// The service's description of one file. All five keys are required; others are ignored.
-struct RemoteFile {
-    std::string id;
-    std::string name;  // the design's title, without the extension
-    std::string sha256;
-    std::int32_t revision = 0;
-    std::string updated_at;  // as the service writes it (RFC 3339); kept, not read
-    bool operator==(const RemoteFile&) const = default;
-};
-
-template <typename T>
-using Result = design_core::Result<T, std::string>;
 using Bytes = net::Bytes;
 
 // The largest design the requests carry, up or down: the largest design file that opens.
@@ -42,8 +31,9 @@ inline constexpr std::uint64_t largest_design = 536870912;
 net::AgentSettings api_settings();
 const net::Agent& api_agent();
 
-// The largest list answer read: its records are kept whole, so a larger one fails as too large.
-inline constexpr std::size_t largest_list = 64u * 1024 * 1024;
+// The largest list answer read: it is read as it arrives and only its records are kept, which take less
+// memory than their text; a larger one fails as too large.
+inline constexpr std::size_t largest_list = largest_design;
 // The agent of the list request: the other's settings with answers up to `largest_list`.
 const net::Agent& list_agent();
 
@@ -54,11 +44,6 @@ std::string error_message(std::uint16_t status, std::span<const std::uint8_t> bo
 // `text` as a URL query value or path segment: ASCII letters, digits and "-._~" kept, every other byte of
 // its UTF-8 as "%XX" in upper case.
 std::string query_value(std::string_view text);
-
-// One record or a list of them, with nothing but white space after; a fault reads as the reader's text
-// and " at line {} column {}".
-Result<RemoteFile> read_file_record(std::string_view text);
-Result<std::vector<RemoteFile>> read_file_list(std::string_view text);
 
 // What the service said to an update it did not take.
 enum class Refused {

@@ -148,7 +148,7 @@ async::Task<async::Done> open_task(RemoteFile remote, Signed session, std::share
     Failed<Fetched> fetched = co_await fetching;
     if (!fetched) {
         guard = {};
-        std::fprintf(stderr, "cloud: opening %s failed: %s\n", remote.id.c_str(), fetched.error().detail.c_str());
+        std::fprintf(stderr, "cloud: opening %s failed: %s\n", std::string(remote.id()).c_str(), fetched.error().detail.c_str());
         documents->notify(nullptr, NoticeKind::Error, "Could not open: " + fetched.error().words);
         co_return async::Done{};
     }
@@ -181,7 +181,7 @@ async::Task<async::Done> open_task(RemoteFile remote, Signed session, std::share
 async::Task<async::Done> remove_task(RemoteFile remote, Signed session, std::shared_ptr<WindowSide> window) {
     async::AsyncMutex::Guard guard = co_await session.lock->lock();
     // Opened while the question showed or the lock was waited for: nothing is deleted.
-    const std::optional<fs::path> local = local_file(session.folder, remote.id);
+    const std::optional<fs::path> local = local_file(session.folder, std::string(remote.id()));
     if (local && window->is_open(local->string())) {
         if (window->alive()) window->notify(NoticeKind::Error, kCloseFirst);
         co_return async::Done{};
@@ -192,7 +192,7 @@ async::Task<async::Done> remove_task(RemoteFile remote, Signed session, std::sha
     Failed<design_core::Unit> done = co_await deleting;
     guard = {};
     if (!done) {
-        std::fprintf(stderr, "cloud: deleting %s failed: %s\n", remote.id.c_str(), done.error().detail.c_str());
+        std::fprintf(stderr, "cloud: deleting %s failed: %s\n", std::string(remote.id()).c_str(), done.error().detail.c_str());
         if (window->alive()) window->notify(NoticeKind::Error, "Could not delete: " + done.error().words);
         co_return async::Done{};
     }
@@ -315,7 +315,7 @@ void retry_now() {
 void open(const RemoteFile& file, std::shared_ptr<DocumentsSide> documents) {
     const Cloud* cloud = signed_in_cloud();
     if (cloud == nullptr || !documents) return;
-    if (const std::optional<std::string> mirrored = cloud->storage->mirror_file(file.id)) {
+    if (const std::optional<std::string> mirrored = cloud->storage->mirror_file(std::string(file.id()))) {
         if (const std::optional<DocTab> tab = documents->open_doc_for(*mirrored)) return documents->activate(*tab);
     }
     cloud->storage->open(file, std::move(documents));
@@ -324,14 +324,14 @@ void open(const RemoteFile& file, std::shared_ptr<DocumentsSide> documents) {
 void delete_design(const RemoteFile& file, std::shared_ptr<WindowSide> window) {
     const Cloud* cloud = signed_in_cloud();
     if (cloud == nullptr || window == nullptr) return;
-    const auto is_open = [id = file.id, &window]() {
+    const auto is_open = [id = std::string(file.id()), &window]() {
         const Cloud* now = signed_in_cloud();
         if (now == nullptr) return false;
         const std::optional<std::string> mirrored = now->storage->mirror_file(id);
         return mirrored && window->is_open(*mirrored);
     };
     if (is_open()) return window->notify(NoticeKind::Error, kCloseFirst);
-    window->prompt(PromptLevel::Destructive, "Delete \u201c" + file.name + "\u201d?",
+    window->prompt(PromptLevel::Destructive, "Delete \u201c" + std::string(file.name()) + "\u201d?",
                    "This deletes the design from your workspace in Olvik Cloud. It can't be restored.",
                    {"Cancel", "Delete"}, [file, window](std::optional<int> answer) {
                        if (answer != 1 || !window->alive()) return;
@@ -343,17 +343,17 @@ void delete_design(const RemoteFile& file, std::shared_ptr<WindowSide> window) {
 
 Failed<Fetched> fetch(const RemoteFile& remote, const fs::path& folder, std::string_view token) {
     const Index index = Index::load(folder);
-    const std::optional<std::string> name = index.local_name(remote.id);
+    const std::optional<std::string> name = index.local_name(remote.id());
     if (name) {
         const fs::path local = folder / *name;
         if (auto hash = sha256_file_hex(local)) {
             // Current, or holding edits the cloud has not had yet: opened as it is.
-            if (*hash == remote.sha256 || *hash != index.entries.at(*name).sha256) return Fetched{local, std::nullopt, *hash};
+            if (*hash == remote.sha256() || *hash != index.entries.at(*name).sha256) return Fetched{local, std::nullopt, *hash};
         }
     }
-    auto bytes = download(token, remote.id);
-    if (!bytes) return err(request_failure(bytes.error(), remote.name, "open", "can't be downloaded", "Olvik Cloud didn't send"));
-    const fs::path target = name ? folder / *name : fs::path(documents::new_document_path(folder.string(), remote.name));
+    auto bytes = download(token, remote.id());
+    if (!bytes) return err(request_failure(bytes.error(), std::string(remote.name()), "open", "can't be downloaded", "Olvik Cloud didn't send"));
+    const fs::path target = name ? folder / *name : fs::path(documents::new_document_path(folder.string(), remote.name()));
     fs::path temporary = target;
     temporary.replace_extension(".download");
     auto written = write_whole(temporary, *bytes);
@@ -369,11 +369,11 @@ Result<fs::path> settle(const RemoteFile& remote, const fs::path& folder, const 
     }
     // A download unlike its listed hash is a newer revision than the listing knew.
     const std::int32_t revision =
-        fetched.sha256 == remote.sha256 || remote.revision == INT32_MAX ? remote.revision : remote.revision + 1;
+        fetched.sha256 == remote.sha256() || remote.revision() == INT32_MAX ? remote.revision() : remote.revision() + 1;
     Index index = Index::load(folder);
-    index.forget(remote.id);
+    index.forget(remote.id());
     index.entries[file::display(fetched.target.filename().string())] =
-        Entry{remote.id, revision, fetched.sha256, stamp_of(fetched.target)};
+        Entry{std::string(remote.id()), revision, fetched.sha256, stamp_of(fetched.target)};
     auto saved = index.save(folder);
     if (!saved) return err(std::move(saved).error());
     return fetched.target;
@@ -381,10 +381,10 @@ Result<fs::path> settle(const RemoteFile& remote, const fs::path& folder, const 
 
 Failed<design_core::Unit> delete_blocking(const RemoteFile& remote, const fs::path& folder,
                                           const std::optional<fs::path>& local, std::string_view token) {
-    auto deleted = delete_file(token, remote.id);
-    if (!deleted) return err(request_failure(deleted.error(), remote.name, "delete", "was not deleted", "Olvik Cloud didn't delete"));
+    auto deleted = delete_file(token, remote.id());
+    if (!deleted) return err(request_failure(deleted.error(), std::string(remote.name()), "delete", "was not deleted", "Olvik Cloud didn't delete"));
     Index index = Index::load(folder);
-    index.forget(remote.id);
+    index.forget(remote.id());
     auto saved = index.save(folder);
     if (!saved) return err(disk_failure(std::move(saved).error()));
     if (local) {

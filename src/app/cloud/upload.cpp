@@ -54,7 +54,7 @@ bool directly_in(const std::string& path, const fs::path& folder) {
 // The entry of `name` as the service's record of it says, with the stamp taken before the file was read.
 Result<Uploaded> record(Index& index, const fs::path& folder, const std::string& name, const RemoteFile& file,
                         const std::optional<Stamp>& stamp, Uploaded outcome) {
-    index.entries[name] = Entry{file.id, file.revision, file.sha256, stamp};
+    index.entries[name] = Entry{std::string(file.id()), file.revision(), std::string(file.sha256()), stamp};
     auto saved = index.save(folder);
     if (!saved) return err(std::move(saved).error());
     return outcome;
@@ -78,11 +78,11 @@ std::optional<Result<Uploaded>> settled_by_hash(Index& index, const fs::path& fo
     const RemoteFile* same = nullptr;
     int matches = 0;
     for (const RemoteFile& listed : listing) {
-        if (listed.sha256 != sha256) continue;
+        if (listed.sha256() != sha256) continue;
         ++matches;
         same = &listed;
     }
-    if (matches == 1 && !index.local_name(same->id))
+    if (matches == 1 && !index.local_name(same->id()))
         return record(index, folder, name, *same, stamp, Uploaded{});
     return std::nullopt;
 }

@@ -706,8 +706,8 @@ void StartPage::apply_cloud() {
     std::vector<RowTexts> texts;
     texts.reserve(cloud->files.size());
     for (const cloud::RemoteFile& file : cloud->files) {
-        texts.push_back({QString::fromStdString(file.name), cloud->waits(file.id) ? "Not uploaded yet" : "Olvik Cloud",
-                         QString::fromStdString(cloud_age(file.updated_at, now))});
+        texts.push_back({QString::fromUtf8(file.name().data(), static_cast<qsizetype>(file.name().size())), cloud->waits(std::string(file.id())) ? "Not uploaded yet" : "Olvik Cloud",
+                         QString::fromStdString(cloud_age(file.updated_at(), now))});
     }
     cloud_files_ = cloud->files;
     cloud_->set_rows(std::move(texts), rows_built_);

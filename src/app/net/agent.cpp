@@ -67,7 +67,9 @@ struct Transfer {
     // Where the next read of a body source starts.
     std::uint64_t sent = 0;
     std::size_t limit = 0;
+    std::size_t received = 0;
     Bytes body;
+    bool sink_stopped = false;
     bool over_limit = false;
     bool stopped_at_status = false;
 };
@@ -87,9 +89,27 @@ std::size_t receive(char* data, std::size_t size, std::size_t count, void* user)
             return CURL_WRITEFUNC_ERROR;
         }
     }
-    if (transfer.body.size() + length > transfer.limit) {
+    if (transfer.received + length > transfer.limit) {
         transfer.over_limit = true;
         return CURL_WRITEFUNC_ERROR;
+    }
+    transfer.received += length;
+    if (transfer.request->body_sink) {
+        long status = 0;
+        curl_easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &status);
+        if (is_success(status)) {
+            bool more = false;
+            try {
+                more = transfer.request->body_sink({reinterpret_cast<const std::uint8_t*>(data), length});
+            } catch (...) {
+                // Nothing may unwind through libcurl; the sink's reader tells why it stopped.
+            }
+            if (!more) {
+                transfer.sink_stopped = true;
+                return CURL_WRITEFUNC_ERROR;
+            }
+            return length;
+        }
     }
     transfer.body.insert(transfer.body.end(), data, data + length);
     return length;
@@ -211,6 +231,11 @@ Result<Reply, std::string> Agent::send(const Request& request) const {
     }
     if (transfer.over_limit || code == CURLE_FILESIZE_EXCEEDED)
         return design_core::err(too_large(settings_.body_limit));
+    if (transfer.sink_stopped) {
+        Reply stopped{static_cast<std::uint16_t>(status), {}, std::move(final_url), {}};
+        stopped.sink_stopped = true;
+        return stopped;
+    }
     if (code != CURLE_OK) {
         return design_core::err(std::string(error[0] != '\0' ? error : curl_easy_strerror(code)));
     }

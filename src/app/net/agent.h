@@ -61,6 +61,10 @@ struct Request {
     bool has_body = false;
     // Stop at the final status when it is outside 200 to 299, without reading the body.
     bool body_only_on_success = false;
+    // When set, the body of an answer with a status from 200 to 299 is handed to it piece by piece as it
+    // arrives, within the body limit, and is not kept in `Reply::body`; a false from it ends the transfer
+    // there and the reply carries `sink_stopped`. Other statuses keep their body in `Reply::body`.
+    std::function<bool(std::span<const std::uint8_t>)> body_sink;
 };
 
 struct Reply {
@@ -69,6 +73,8 @@ struct Reply {
     std::string url;  // the address the answer finally came from, after redirects
     // The answer's Content-Type header as sent (the last one after redirects); empty without one.
     std::string content_type;
+    // The body sink refused a piece: the body was not read to its end.
+    bool sink_stopped = false;
 };
 
 class Agent {

@@ -23,7 +23,8 @@ struct SecretText {
 Result<ApiReply, std::string> api(std::string_view method, const std::string& url,
                                   const std::optional<std::string_view>& token,
                                   const std::optional<std::string>& if_match,
-                                  const std::optional<ApiBody>& body, const Agent& through) {
+                                  const std::optional<ApiBody>& body, const Agent& through,
+                                  std::function<bool(std::span<const std::uint8_t>)> sink) {
     HttpPermit permit = HttpPermit::acquire();
     SecretText bearer;
     if (token) {
@@ -53,10 +54,11 @@ Result<ApiReply, std::string> api(std::string_view method, const std::string& ur
         return design_core::err("unsupported method " + std::string(method));
     }
 
+    request.body_sink = std::move(sink);
     auto sent = through.send(request);
     for (auto& [name, value] : request.headers) sodium_memzero(value.data(), value.size());
     if (!sent) return design_core::err(url + ": " + sent.error());
-    return ApiReply{sent->status, std::move(sent->body)};
+    return ApiReply{sent->status, std::move(sent->body), sent->sink_stopped};
 }
 
 Result<Bytes, std::string> get_as(std::string_view url, const std::optional<std::string>& user_agent,

@@ -5,6 +5,7 @@
 // from background work or a short-lived thread, never on the UI thread.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -26,16 +27,19 @@ struct ApiBody {
 struct ApiReply {
     std::uint16_t status = 0;
     Bytes body;
+    // The body sink given to `api` refused a piece (see `Request::body_sink`).
+    bool sink_stopped = false;
 };
 
 // One request to the cloud API. `method` is one of "GET", "PUT", "DELETE", "PATCH" and "POST", exactly.
 // The bearer `token` goes into one header line that is wiped when the request is done (libcurl's own copy
-// of the line cannot be).
+// of the line cannot be). With a `sink`, a successful answer's body goes to it as it arrives.
 Result<ApiReply, std::string> api(std::string_view method, const std::string& url,
                                   const std::optional<std::string_view>& token = std::nullopt,
                                   const std::optional<std::string>& if_match = std::nullopt,
                                   const std::optional<ApiBody>& body = std::nullopt,
-                                  const Agent& through = agent());
+                                  const Agent& through = agent(),
+                                  std::function<bool(std::span<const std::uint8_t>)> sink = {});
 
 // One download; a URL starting "//" is fetched over https.
 Result<Bytes, std::string> get_as(std::string_view url,

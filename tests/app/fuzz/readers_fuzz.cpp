@@ -2,7 +2,8 @@
 // byte chooses the reader, the rest is its input. Each must end with a value or a failure text, never
 // crash, hang or throw; where a reader has a writer, what it reads back from its own text is the same.
 //   0: clipboard markup (the Linux clipboard's HTML flavour) made into layers as a paste imports it
-//   1: the cloud's file list, one file record, and an error answer's message
+//   1: the cloud's file list (read whole and in pieces, the same), one file record, and an error answer's
+//      message
 //   2: the mirror folder's cloud index, written again and read back equal
 //   3: a sign-in callback's query, its parameters and the page answering it
 //   4: the settings file, written again and read back equal
@@ -37,7 +38,15 @@ void clipboard_markup(std::span<const std::uint8_t> bytes) {
 }
 
 void cloud_answers(std::string_view text, std::span<const std::uint8_t> bytes) {
-    (void)olvik::cloud::read_file_list(text);
+    const auto whole = olvik::cloud::read_file_list(text);
+    // Read as it arrives, in pieces of a few bytes, the list reads the same.
+    olvik::cloud::RecordReader reader(olvik::cloud::RecordReader::Shape::List);
+    const std::size_t piece = 1 + text.size() % 7;
+    for (std::size_t at = 0; at < text.size(); at += piece)
+        if (!reader.feed(text.substr(at, piece))) break;
+    const auto pieces = reader.finish();
+    require(pieces.ok() == whole.ok());
+    require(whole.ok() ? pieces.value() == whole.value() : pieces.error() == whole.error());
     (void)olvik::cloud::read_file_record(text);
     (void)olvik::cloud::error_message(400, bytes);
 }

@@ -26,8 +26,8 @@ namespace {
 using namespace olvik;
 
 nlohmann::ordered_json record_json(const cloud::RemoteFile& file) {
-    return {{"id", file.id}, {"name", file.name}, {"sha256", file.sha256}, {"revision", file.revision},
-            {"updated_at", file.updated_at}};
+    return {{"id", file.id()}, {"name", file.name()}, {"sha256", file.sha256()}, {"revision", file.revision()},
+            {"updated_at", file.updated_at()}};
 }
 
 int failed(const std::string& message) {

@@ -88,8 +88,8 @@ class FakeStorage final : public cloud::CloudStorage {
         if (found == mirrored.end()) return std::nullopt;
         return found->second;
     }
-    void open(const cloud::RemoteFile& file, std::shared_ptr<DocumentsSide>) override { log.push_back("open " + file.id); }
-    void remove(const cloud::RemoteFile& file, std::shared_ptr<WindowSide>) override { log.push_back("remove " + file.id); }
+    void open(const cloud::RemoteFile& file, std::shared_ptr<DocumentsSide>) override { log.push_back("open " + std::string(file.id())); }
+    void remove(const cloud::RemoteFile& file, std::shared_ptr<WindowSide>) override { log.push_back("remove " + std::string(file.id())); }
 };
 
 bool wait_until(const std::function<bool()>& done) {
