@@ -305,3 +305,41 @@ TEST(Floats, FloatsReachPastTheirContainer) {
     ASSERT_TRUE(f.engine.get(text)->text);
     EXPECT_FLOAT_EQ(f.engine.get(text)->text->layout->lines[0].x, 100);
 }
+
+// A box with its own formatting context keeps out of the floats of every container that reaches it at
+// once: the avatar beside it and a figure floated in the section above both narrow a media body.
+TEST(Floats, BoxKeepsOutOfTheFloatsOfTwoContainers) {
+    Fixture f;
+    const NodeId root = add_root(f.doc, "width: 300px");
+    const NodeId first = add_node(f.doc, root, "section", "");
+    add_node(f.doc, first, "div", "float: right; width: 100px; height: 80px");
+    add_text(f.doc, first, "ab");
+    const NodeId second = add_node(f.doc, root, "section", "");
+    const NodeId media = add_node(f.doc, second, "div", "");
+    add_node(f.doc, media, "div", "float: left; width: 40px; height: 40px");
+    const NodeId body = add_node(f.doc, media, "div", "overflow: hidden");
+    add_text(f.doc, body, "cd");
+    f.update();
+    EXPECT_FLOAT_EQ(f.rect(body).x, 40);
+    EXPECT_FLOAT_EQ(f.rect(body).w, 160);
+}
+
+// A box that clears a float reaching below its container is given clearance, whether it follows the
+// container or stands inside what follows it.
+TEST(Floats, ClearancePastFloatsOfAnEarlierContainer) {
+    struct Case {
+        const char* name;
+        bool nested;
+    } cases[] = {{"a later sibling clears", false}, {"a box inside a later sibling clears", true}};
+    for (const Case& c : cases) {
+        Fixture f;
+        const NodeId root = add_root(f.doc, "width: 300px");
+        const NodeId first = add_node(f.doc, root, "section", "");
+        add_node(f.doc, first, "div", "float: left; width: 100px; height: 80px");
+        add_text(f.doc, first, "ab");
+        const NodeId parent = c.nested ? add_node(f.doc, root, "section", "") : root;
+        const NodeId clearing = add_node(f.doc, parent, "div", "clear: both; height: 10px");
+        f.update();
+        EXPECT_FLOAT_EQ(f.rect(clearing).y, 80) << c.name;
+    }
+}
