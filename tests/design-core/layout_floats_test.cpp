@@ -343,3 +343,22 @@ TEST(Floats, ClearancePastFloatsOfAnEarlierContainer) {
         EXPECT_FLOAT_EQ(f.rect(clearing).y, 80) << c.name;
     }
 }
+
+// A float in a box that floats of its formatting context reach into goes beside them: the avatar of a
+// note under a figure floated to the same side stands right of the figure (left of it on the right side).
+TEST(Floats, FloatGoesBesideTheFloatsReachingIntoItsContainer) {
+    struct Case {
+        const char* side;
+        float x;
+    } cases[] = {{"left", 100}, {"right", 160}};
+    for (const Case& c : cases) {
+        Fixture f;
+        const NodeId root = add_root(f.doc, "width: 300px");
+        add_node(f.doc, root, "div", std::string("width: 100px; height: 80px; float: ") + c.side);
+        const NodeId note = add_node(f.doc, root, "div", "");
+        const NodeId avatar = add_node(f.doc, note, "div", std::string("width: 40px; height: 40px; float: ") + c.side);
+        add_text(f.doc, note, "ab");
+        f.update();
+        EXPECT_FLOAT_EQ(f.rect(avatar).x, c.x) << c.side;
+    }
+}

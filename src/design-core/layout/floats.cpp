@@ -74,6 +74,26 @@ void clear_past(NodeId id, const Computed& c, float rect_y, const std::vector<Pl
     if (!added) it->second = std::max(it->second, amount);
 }
 
+// A float of the container `box` (its box `fb`) goes beside the `floats` of the formatting context that
+// reach into the container (css2 §9.5.1 rules 2 and 7): a left float at the container's left content edge
+// moves right of the left ones beside its margin box, a right float at the right edge left of the right
+// ones, by a margin that grows. Floats of the container placed beside it follow it there.
+void float_beside_floats(const LayoutBox& box, NodeId id, const LayoutBox& fb, bool right,
+                         const std::vector<PlacedFloat>& floats, FloatFix& fix) {
+    const float content_left = box.rect.x + box.border[3] + box.padding[3];
+    const float content_right = box.rect.x + box.rect.w - box.border[1] - box.padding[1];
+    const float top = fb.rect.y - fb.margin[0];
+    const float bottom = fb.rect.y + fb.rect.h + fb.margin[2];
+    const float edge = right ? fb.rect.x + fb.rect.w + fb.margin[1] : fb.rect.x - fb.margin[3];
+    if (std::abs(edge - (right ? content_right : content_left)) > 0.01f) return;
+    float shift = 0;
+    for (const PlacedFloat& f : floats) {
+        if (f.right != right || !(f.margin_box.y < bottom && top < bottom_of(f))) continue;
+        shift = std::max(shift, right ? content_right - f.margin_box.x : f.margin_box.x + f.margin_box.w - content_left);
+    }
+    if (shift > 0) fix.side_shifts[id] = right ? std::pair{0.0f, shift} : std::pair{shift, 0.0f};
+}
+
 // `floats` with those of `more` that it does not hold yet.
 void add_floats(std::vector<PlacedFloat>& floats, const std::vector<PlacedFloat>& more) {
     for (const PlacedFloat& f : more)
@@ -339,7 +359,12 @@ void LayoutEngine::flow_around(const Document& doc, NodeId node, const std::vect
     // it stand below them.
     for (NodeId child : doc.children(node)) {
         const Entry* ce = entry(child);
-        if (!ce || ce->computed->float_side != FloatSide::None || ce->computed->out_of_flow) continue;
+        if (!ce || ce->computed->out_of_flow) continue;
+        if (ce->computed->float_side != FloatSide::None) {
+            if (const LayoutBox* fb = get(child))
+                float_beside_floats(*box, child, *fb, ce->computed->float_side == FloatSide::Right, floats, fix);
+            continue;
+        }
         const Computed& cc = *ce->computed;
         if (std::any_of(floats.begin(), floats.end(),
                         [&cc](const PlacedFloat& f) { return f.right ? cc.clear_right : cc.clear_left; })) {
