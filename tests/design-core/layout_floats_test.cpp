@@ -362,3 +362,17 @@ TEST(Floats, FloatGoesBesideTheFloatsReachingIntoItsContainer) {
         EXPECT_FLOAT_EQ(f.rect(avatar).x, c.x) << c.side;
     }
 }
+
+// Floats with percentage margins keep them beside such a float: the first moves past it by its own
+// margin too, and the next one stands its margins further on.
+TEST(Floats, FloatsKeepTheirPercentageMarginsBesideAnOuterFloat) {
+    Fixture f;
+    const NodeId root = add_root(f.doc, "width: 300px");
+    add_node(f.doc, root, "div", "float: left; width: 100px; height: 80px");
+    const NodeId cards = add_node(f.doc, root, "div", "");
+    const NodeId first = add_node(f.doc, cards, "div", "float: left; width: 30%; height: 20px; margin: 0 1%");
+    const NodeId second = add_node(f.doc, cards, "div", "float: left; width: 30%; height: 20px; margin: 0 1%");
+    f.update();
+    EXPECT_FLOAT_EQ(f.rect(first).x, 103);
+    EXPECT_FLOAT_EQ(f.rect(second).x, 199);
+}

@@ -19,9 +19,9 @@ constexpr float kLowest = std::numeric_limits<float>::lowest();
 float bottom_of(const PlacedFloat& f) { return f.margin_box.y + f.margin_box.h; }
 
 // A margin grown by `v`: auto stays auto (unless `auto_as_zero`), a length grows, anything else becomes
-// the length v.
+// the length v; grown by nothing, it stays as it is (a percentage keeps its meaning).
 box_layout::LengthPercentageAuto grown_margin(box_layout::LengthPercentageAuto m, float v, bool auto_as_zero = false) {
-    if (m.is_auto() && !auto_as_zero) return m;
+    if ((m.is_auto() && !auto_as_zero) || v == 0.0f) return m;
     if (m.kind == box_layout::LengthPercentageAuto::Kind::Length) return box_layout::LengthPercentageAuto::length(m.value + v);
     return box_layout::LengthPercentageAuto::length(v);
 }
@@ -77,9 +77,11 @@ void clear_past(NodeId id, const Computed& c, float rect_y, const std::vector<Pl
 // A float of the container `box` (its box `fb`) goes beside the `floats` of the formatting context that
 // reach into the container (css2 §9.5.1 rules 2 and 7): a left float at the container's left content edge
 // moves right of the left ones beside its margin box, a right float at the right edge left of the right
-// ones, by a margin that grows. Floats of the container placed beside it follow it there.
+// ones, by a margin that grows (`margin`, its own on that side: a percentage, which the grown margin
+// replaces, is added in px). Floats of the container placed beside it follow it there.
 void float_beside_floats(const LayoutBox& box, NodeId id, const LayoutBox& fb, bool right,
-                         const std::vector<PlacedFloat>& floats, FloatFix& fix) {
+                         const box_layout::LengthPercentageAuto& margin, const std::vector<PlacedFloat>& floats,
+                         FloatFix& fix) {
     const float content_left = box.rect.x + box.border[3] + box.padding[3];
     const float content_right = box.rect.x + box.rect.w - box.border[1] - box.padding[1];
     const float top = fb.rect.y - fb.margin[0];
@@ -91,7 +93,9 @@ void float_beside_floats(const LayoutBox& box, NodeId id, const LayoutBox& fb, b
         if (f.right != right || !(f.margin_box.y < bottom && top < bottom_of(f))) continue;
         shift = std::max(shift, right ? content_right - f.margin_box.x : f.margin_box.x + f.margin_box.w - content_left);
     }
-    if (shift > 0) fix.side_shifts[id] = right ? std::pair{0.0f, shift} : std::pair{shift, 0.0f};
+    if (!(shift > 0)) return;
+    if (margin.kind == box_layout::LengthPercentageAuto::Kind::Percent) shift += length_or_zero(margin, content_right - content_left);
+    fix.side_shifts[id] = right ? std::pair{0.0f, shift} : std::pair{shift, 0.0f};
 }
 
 // `floats` with those of `more` that it does not hold yet.
@@ -336,9 +340,11 @@ void LayoutEngine::flow_around(const Document& doc, NodeId node, const std::vect
         return;
     }
     // The floats beside the border box.
+    // NOTE: a box without height (one holding only floats) still stands beside the floats at its top.
     std::vector<const PlacedFloat*> near;
     for (const PlacedFloat& f : floats)
-        if (f.margin_box.y < box->rect.y + box->rect.h && box->rect.y < bottom_of(f)) near.push_back(&f);
+        if ((f.margin_box.y < box->rect.y + box->rect.h || f.margin_box.y <= box->rect.y) && box->rect.y < bottom_of(f))
+            near.push_back(&f);
     if (near.empty()) return;
     // Its text flows around them.
     if (const std::optional<TextBox>& text = box->text) {
@@ -361,8 +367,10 @@ void LayoutEngine::flow_around(const Document& doc, NodeId node, const std::vect
         const Entry* ce = entry(child);
         if (!ce || ce->computed->out_of_flow) continue;
         if (ce->computed->float_side != FloatSide::None) {
+            const bool right = ce->computed->float_side == FloatSide::Right;
+            const box_layout::Rect<box_layout::LengthPercentageAuto>& margin = ce->computed->layout.margin;
             if (const LayoutBox* fb = get(child))
-                float_beside_floats(*box, child, *fb, ce->computed->float_side == FloatSide::Right, floats, fix);
+                float_beside_floats(*box, child, *fb, right, right ? margin.right : margin.left, floats, fix);
             continue;
         }
         const Computed& cc = *ce->computed;
