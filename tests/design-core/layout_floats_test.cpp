@@ -305,3 +305,74 @@ TEST(Floats, FloatsReachPastTheirContainer) {
     ASSERT_TRUE(f.engine.get(text)->text);
     EXPECT_FLOAT_EQ(f.engine.get(text)->text->layout->lines[0].x, 100);
 }
+
+// A box with its own formatting context keeps out of the floats of every container that reaches it at
+// once: the avatar beside it and a figure floated in the section above both narrow a media body.
+TEST(Floats, BoxKeepsOutOfTheFloatsOfTwoContainers) {
+    Fixture f;
+    const NodeId root = add_root(f.doc, "width: 300px");
+    const NodeId first = add_node(f.doc, root, "section", "");
+    add_node(f.doc, first, "div", "float: right; width: 100px; height: 80px");
+    add_text(f.doc, first, "ab");
+    const NodeId second = add_node(f.doc, root, "section", "");
+    const NodeId media = add_node(f.doc, second, "div", "");
+    add_node(f.doc, media, "div", "float: left; width: 40px; height: 40px");
+    const NodeId body = add_node(f.doc, media, "div", "overflow: hidden");
+    add_text(f.doc, body, "cd");
+    f.update();
+    EXPECT_FLOAT_EQ(f.rect(body).x, 40);
+    EXPECT_FLOAT_EQ(f.rect(body).w, 160);
+}
+
+// A box that clears a float reaching below its container is given clearance, whether it follows the
+// container or stands inside what follows it.
+TEST(Floats, ClearancePastFloatsOfAnEarlierContainer) {
+    struct Case {
+        const char* name;
+        bool nested;
+    } cases[] = {{"a later sibling clears", false}, {"a box inside a later sibling clears", true}};
+    for (const Case& c : cases) {
+        Fixture f;
+        const NodeId root = add_root(f.doc, "width: 300px");
+        const NodeId first = add_node(f.doc, root, "section", "");
+        add_node(f.doc, first, "div", "float: left; width: 100px; height: 80px");
+        add_text(f.doc, first, "ab");
+        const NodeId parent = c.nested ? add_node(f.doc, root, "section", "") : root;
+        const NodeId clearing = add_node(f.doc, parent, "div", "clear: both; height: 10px");
+        f.update();
+        EXPECT_FLOAT_EQ(f.rect(clearing).y, 80) << c.name;
+    }
+}
+
+// A float in a box that floats of its formatting context reach into goes beside them: the avatar of a
+// note under a figure floated to the same side stands right of the figure (left of it on the right side).
+TEST(Floats, FloatGoesBesideTheFloatsReachingIntoItsContainer) {
+    struct Case {
+        const char* side;
+        float x;
+    } cases[] = {{"left", 100}, {"right", 160}};
+    for (const Case& c : cases) {
+        Fixture f;
+        const NodeId root = add_root(f.doc, "width: 300px");
+        add_node(f.doc, root, "div", std::string("width: 100px; height: 80px; float: ") + c.side);
+        const NodeId note = add_node(f.doc, root, "div", "");
+        const NodeId avatar = add_node(f.doc, note, "div", std::string("width: 40px; height: 40px; float: ") + c.side);
+        add_text(f.doc, note, "ab");
+        f.update();
+        EXPECT_FLOAT_EQ(f.rect(avatar).x, c.x) << c.side;
+    }
+}
+
+// Floats with percentage margins keep them beside such a float: the first moves past it by its own
+// margin too, and the next one stands its margins further on.
+TEST(Floats, FloatsKeepTheirPercentageMarginsBesideAnOuterFloat) {
+    Fixture f;
+    const NodeId root = add_root(f.doc, "width: 300px");
+    add_node(f.doc, root, "div", "float: left; width: 100px; height: 80px");
+    const NodeId cards = add_node(f.doc, root, "div", "");
+    const NodeId first = add_node(f.doc, cards, "div", "float: left; width: 30%; height: 20px; margin: 0 1%");
+    const NodeId second = add_node(f.doc, cards, "div", "float: left; width: 30%; height: 20px; margin: 0 1%");
+    f.update();
+    EXPECT_FLOAT_EQ(f.rect(first).x, 103);
+    EXPECT_FLOAT_EQ(f.rect(second).x, 199);
+}

@@ -16,9 +16,11 @@ namespace design_core {
 namespace {
 
 // The float fix of a pass reaches one more level of boxes than the one before it (a narrowed box's own
-// floats, then the height that encloses them, then the text beside that box), so nested formatting
-// contexts settle in up to seven passes; the bound ends a fix that never settles.
-constexpr int kMaxLayoutPasses = 8;
+// floats, then the height that encloses them, then the text beside that box; a float moved beside the
+// floats of its context, then the box beside it, then the clearing box under both), so nested formatting
+// contexts and notes under a floated figure settle in up to eleven passes; the bound ends a fix that
+// never settles.
+constexpr int kMaxLayoutPasses = 12;
 
 // Does a node paint as its parent's child in flow (so that a paint list holding it is its parent's child
 // list)?

@@ -203,8 +203,10 @@ class LayoutEngine {
     // Steps that later passes of the engine fill.
     FloatFix float_pass(const Document& doc, const std::unordered_set<NodeId>& dirty) const;
     FloatFix clean_corrections(const FloatFix& fix, const std::unordered_set<NodeId>& dirty) const;
+    // `beside`: the floats each box with its own formatting context must keep out of, gathered from every
+    // container whose floats reach it, so that one placement answers all of them.
     void flow_around(const Document& doc, NodeId node, const std::vector<PlacedFloat>& floats, FloatFix& fix,
-                     std::size_t depth) const;
+                     std::unordered_map<NodeId, std::vector<PlacedFloat>>& beside, std::size_t depth) const;
     void keep_beside_floats(const Document& doc, NodeId node, const std::vector<PlacedFloat>& floats,
                             FloatFix& fix) const;
     // The paint lists of the stacking context `context` and of the nodes in it that form none; with

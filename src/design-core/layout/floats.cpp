@@ -19,9 +19,9 @@ constexpr float kLowest = std::numeric_limits<float>::lowest();
 float bottom_of(const PlacedFloat& f) { return f.margin_box.y + f.margin_box.h; }
 
 // A margin grown by `v`: auto stays auto (unless `auto_as_zero`), a length grows, anything else becomes
-// the length v.
+// the length v; grown by nothing, it stays as it is (a percentage keeps its meaning).
 box_layout::LengthPercentageAuto grown_margin(box_layout::LengthPercentageAuto m, float v, bool auto_as_zero = false) {
-    if (m.is_auto() && !auto_as_zero) return m;
+    if ((m.is_auto() && !auto_as_zero) || v == 0.0f) return m;
     if (m.kind == box_layout::LengthPercentageAuto::Kind::Length) return box_layout::LengthPercentageAuto::length(m.value + v);
     return box_layout::LengthPercentageAuto::length(v);
 }
@@ -51,6 +51,58 @@ std::vector<std::size_t> document_position(const Document& doc, NodeId id) {
     }
     std::reverse(path.begin(), path.end());
     return path;
+}
+
+// The clearance of a box `id` that clears (its border box at `rect_y`, laid out with the clearance
+// `given` holds for it) past the `floats` of the sides it clears, into `fix`; the larger amount stands
+// where floats of several containers reach it.
+void clear_past(NodeId id, const Computed& c, float rect_y, const std::vector<PlacedFloat>& floats, const FloatFix& given,
+                FloatFix& fix) {
+    float lowest = kLowest;
+    for (const PlacedFloat& f : floats)
+        if ((f.right && c.clear_right) || (!f.right && c.clear_left)) lowest = std::max(lowest, bottom_of(f));
+    if (lowest == kLowest) return;
+    // Where its border box would be without clearance (css2 §9.5.2: clearance puts the border edge,
+    // not the margin edge, at the floats' bottom), from the clearance this layout was given.
+    const auto was = given.clearances.find(id);
+    const float top = rect_y - (was == given.clearances.end() ? 0.0f : was->second);
+    // Past the floats it clears, it has no clearance (a zero amount): Chromium still fixes its place
+    // there, so that margins do not collapse through it. A float ending a fraction of a pixel below
+    // the box still moves it (Chromium's layout unit is 1/64 px).
+    const float amount = lowest > top + 1.0f / 128 ? lowest - top : 0.0f;
+    const auto [it, added] = fix.clearances.emplace(id, amount);
+    if (!added) it->second = std::max(it->second, amount);
+}
+
+// A float of the container `box` (its box `fb`) goes beside the `floats` of the formatting context that
+// reach into the container (css2 §9.5.1 rules 2 and 7): a left float at the container's left content edge
+// moves right of the left ones beside its margin box, a right float at the right edge left of the right
+// ones, by a margin that grows (`margin`, its own on that side: a percentage, which the grown margin
+// replaces, is added in px). Floats of the container placed beside it follow it there.
+void float_beside_floats(const LayoutBox& box, NodeId id, const LayoutBox& fb, bool right,
+                         const box_layout::LengthPercentageAuto& margin, const std::vector<PlacedFloat>& floats,
+                         FloatFix& fix) {
+    const float content_left = box.rect.x + box.border[3] + box.padding[3];
+    const float content_right = box.rect.x + box.rect.w - box.border[1] - box.padding[1];
+    const float top = fb.rect.y - fb.margin[0];
+    const float bottom = fb.rect.y + fb.rect.h + fb.margin[2];
+    const float edge = right ? fb.rect.x + fb.rect.w + fb.margin[1] : fb.rect.x - fb.margin[3];
+    if (std::abs(edge - (right ? content_right : content_left)) > 0.01f) return;
+    float shift = 0;
+    for (const PlacedFloat& f : floats) {
+        if (f.right != right || !(f.margin_box.y < bottom && top < bottom_of(f))) continue;
+        shift = std::max(shift, right ? content_right - f.margin_box.x : f.margin_box.x + f.margin_box.w - content_left);
+    }
+    if (!(shift > 0)) return;
+    if (margin.kind == box_layout::LengthPercentageAuto::Kind::Percent) shift += length_or_zero(margin, content_right - content_left);
+    fix.side_shifts[id] = right ? std::pair{0.0f, shift} : std::pair{shift, 0.0f};
+}
+
+// `floats` with those of `more` that it does not hold yet.
+void add_floats(std::vector<PlacedFloat>& floats, const std::vector<PlacedFloat>& more) {
+    for (const PlacedFloat& f : more)
+        if (std::none_of(floats.begin(), floats.end(), [&f](const PlacedFloat& g) { return g.node == f.node; }))
+            floats.push_back(f);
 }
 
 }  // namespace
@@ -183,8 +235,10 @@ FloatFix LayoutEngine::float_pass(const Document& doc, const std::unordered_set<
     // css2 §9.5: floats belong to the formatting context, not to their container. Those that reach below a
     // container without a formatting context of its own go on beside what follows it there: its later
     // siblings flow around them (or keep out of them), and so on up to the formatting context's root. A
-    // sibling that clears ends the walk. FIXME: no clearance is found against these floats, for such a
-    // sibling or for a clearing box inside the later siblings.
+    // sibling that clears them is given its clearance, and ends the walk.
+    // A box with its own formatting context keeps out of the floats of every container that reach it at
+    // once (an avatar of its own and a figure above it), from `beside`, once the walk is done.
+    std::unordered_map<NodeId, std::vector<PlacedFloat>> beside;
     auto overhang = [&](NodeId container, const std::vector<PlacedFloat>& floats) {
         const LayoutBox* box = get(container);
         const Entry* e = entry(container);
@@ -205,8 +259,11 @@ FloatFix LayoutEngine::float_pass(const Document& doc, const std::unordered_set<
                 if (!se) continue;
                 const Computed& sc = *se->computed;
                 if (sc.float_side != FloatSide::None || sc.out_of_flow || inline_owners_.contains(*it)) continue;
-                if (sc.clear_left || sc.clear_right) return;
-                flow_around(doc, *it, below, fix, 0);
+                if (sc.clear_left || sc.clear_right) {
+                    if (const LayoutBox* sb = get(*it)) clear_past(*it, sc, sb->rect.y, below, float_fix_, fix);
+                    return;
+                }
+                flow_around(doc, *it, below, fix, beside, 0);
             }
             const Entry* pe = entry(*node->parent);
             if (!pe || pe->computed->formatting_root) return;
@@ -258,29 +315,19 @@ FloatFix LayoutEngine::float_pass(const Document& doc, const std::unordered_set<
             const Computed& cc = *ce->computed;
             if (cc.float_side != FloatSide::None || cc.out_of_flow) continue;
             if (!cc.clear_left && !cc.clear_right) {
-                flow_around(doc, child, earlier, fix, 0);
+                flow_around(doc, child, earlier, fix, beside, 0);
                 continue;
             }
-            float lowest = kLowest;
-            for (const PlacedFloat& f : earlier)
-                if ((f.right && cc.clear_right) || (!f.right && cc.clear_left)) lowest = std::max(lowest, bottom_of(f));
-            // Where its border box would be without clearance (css2 §9.5.2: clearance puts the border edge,
-            // not the margin edge, at the floats' bottom), from the clearance this layout was given.
-            const auto given = float_fix_.clearances.find(child);
-            const float top = cb->rect.y - (given == float_fix_.clearances.end() ? 0.0f : given->second);
-            // Past the floats it clears, it has no clearance (a zero amount): Chromium still fixes its place
-            // there, so that margins do not collapse through it. A float ending a fraction of a pixel below
-            // the box still moves it (Chromium's layout unit is 1/64 px).
-            if (lowest > top + 1.0f / 128) fix.clearances[child] = lowest - top;
-            else if (lowest != kLowest) fix.clearances[child] = 0.0f;
+            clear_past(child, cc, cb->rect.y, earlier, float_fix_, fix);
         }
         overhang(container, floats);
     }
+    for (const auto& [node, floats] : beside) keep_beside_floats(doc, node, floats, fix);
     return fix;
 }
 
 void LayoutEngine::flow_around(const Document& doc, NodeId node, const std::vector<PlacedFloat>& floats, FloatFix& fix,
-                               std::size_t depth) const {
+                               std::unordered_map<NodeId, std::vector<PlacedFloat>>& beside, std::size_t depth) const {
     if (depth > MAX_NESTING) return;
     // The floats beside the border box.
     const LayoutBox* box = get(node);
@@ -289,30 +336,50 @@ void LayoutEngine::flow_around(const Document& doc, NodeId node, const std::vect
     // A box with its own formatting context keeps out of the floats (css2 §9.5), judged from where it
     // would stand without the drop it may have been given.
     if (e->computed->formatting_root) {
-        keep_beside_floats(doc, node, floats, fix);
+        add_floats(beside[node], floats);
         return;
     }
     // The floats beside the border box.
-    std::vector<const PlacedFloat*> beside;
+    // NOTE: a box without height (one holding only floats) still stands beside the floats at its top.
+    std::vector<const PlacedFloat*> near;
     for (const PlacedFloat& f : floats)
-        if (f.margin_box.y < box->rect.y + box->rect.h && box->rect.y < bottom_of(f)) beside.push_back(&f);
-    if (beside.empty()) return;
+        if ((f.margin_box.y < box->rect.y + box->rect.h || f.margin_box.y <= box->rect.y) && box->rect.y < bottom_of(f))
+            near.push_back(&f);
+    if (near.empty()) return;
     // Its text flows around them.
     if (const std::optional<TextBox>& text = box->text) {
         std::vector<Exclusion> bands;
-        for (const PlacedFloat* f : beside) {
+        for (const PlacedFloat* f : near) {
             const float left = f->right ? 0.0f : std::max(0.0f, f->margin_box.x + f->margin_box.w - text->x);
             const float right = f->right ? std::max(0.0f, text->x + text->width - f->margin_box.x) : 0.0f;
             if (left > 0 || right > 0)
                 bands.push_back(Exclusion{f->margin_box.y - text->y, bottom_of(*f) - text->y, left, right});
         }
-        if (!bands.empty()) fix.exclusions[node] = std::move(bands);
+        // NOTE: the floats of several containers may reach one text; it flows around all of them.
+        if (!bands.empty()) {
+            std::vector<Exclusion>& held = fix.exclusions[node];
+            held.insert(held.end(), bands.begin(), bands.end());
+        }
     }
-    // And so do its in-flow children.
+    // And so do its in-flow children; one that clears them is given its clearance, and the children after
+    // it stand below them.
     for (NodeId child : doc.children(node)) {
         const Entry* ce = entry(child);
-        if (!ce || ce->computed->float_side != FloatSide::None || ce->computed->out_of_flow) continue;
-        flow_around(doc, child, floats, fix, depth + 1);
+        if (!ce || ce->computed->out_of_flow) continue;
+        if (ce->computed->float_side != FloatSide::None) {
+            const bool right = ce->computed->float_side == FloatSide::Right;
+            const box_layout::Rect<box_layout::LengthPercentageAuto>& margin = ce->computed->layout.margin;
+            if (const LayoutBox* fb = get(child))
+                float_beside_floats(*box, child, *fb, right, right ? margin.right : margin.left, floats, fix);
+            continue;
+        }
+        const Computed& cc = *ce->computed;
+        if (std::any_of(floats.begin(), floats.end(),
+                        [&cc](const PlacedFloat& f) { return f.right ? cc.clear_right : cc.clear_left; })) {
+            if (const LayoutBox* cb = get(child)) clear_past(child, cc, cb->rect.y, floats, float_fix_, fix);
+            break;
+        }
+        flow_around(doc, child, floats, fix, beside, depth + 1);
     }
 }
 

@@ -7,12 +7,12 @@ breaks, generated content, tables) are compared as well, within 0.5 px and lines
 With --scale S both lay the pages out for a device of S pixels per CSS pixel (`olvik --scale S`, Chromium
 on a screen of that scale).
 With --sites N it also lays out N pages written as real sites write them (site_pages.py, seeded by
---site-seed), within the pages' tolerance; pages using what the layout leaves out are counted apart and
+--site-seed, which may list several seeds: S1,S2,...; N pages of each), within the pages' tolerance; pages using what the layout leaves out are counted apart and
 not failed, and the figures say how many pages and boxes agree. --separate-borders keeps their tables'
-borders separate.
+borders separate; --span-widths lets their spanning head cells declare a width.
 --no-fixtures leaves the pages under boxes/ out.
 Usage: probe_boxes_oracle.py OLVIK [--pages N] [--seed S] [--keep DIR] [--fixtures DIR | --no-fixtures] [--scale S]
-[--fixture-tolerance PX] [--sites N] [--site-seed S] [--separate-borders]."""
+[--fixture-tolerance PX] [--sites N] [--site-seed S] [--separate-borders] [--span-widths]."""
 
 import argparse
 import json
@@ -117,8 +117,9 @@ def main():
     parser.add_argument("--scale", default="1")
     parser.add_argument("--fixture-tolerance", type=float, default=FIXTURE_TOLERANCE)
     parser.add_argument("--sites", type=int, default=0)
-    parser.add_argument("--site-seed", type=int, default=1)
+    parser.add_argument("--site-seed", default="1")
     parser.add_argument("--separate-borders", action="store_true")
+    parser.add_argument("--span-widths", action="store_true")
     args = parser.parse_args()
     with tempfile.TemporaryDirectory() as temporary:
         folder = args.keep or temporary
@@ -131,14 +132,17 @@ def main():
             files.append(path)
         generated = len(files)
         outside = set()
-        for n in range(args.sites):
-            path = os.path.join(folder, f"site-{n}.html")
-            html, leaves_out = site_page(random.Random(args.site_seed * 100019 + n), not args.separate_borders)
-            with open(path, "w") as out:
-                out.write(html)
-            if leaves_out:
-                outside.add(len(files))
-            files.append(path)
+        seeds = [int(seed) for seed in args.site_seed.split(",")] if args.sites else []
+        for seed in seeds:
+            for n in range(args.sites):
+                path = os.path.join(folder, f"site-{n}.html" if len(seeds) == 1 else f"site-{seed}-{n}.html")
+                html, leaves_out = site_page(random.Random(seed * 100019 + n), not args.separate_borders,
+                                             args.span_widths)
+                with open(path, "w") as out:
+                    out.write(html)
+                if leaves_out:
+                    outside.add(len(files))
+                files.append(path)
         sites = range(generated, len(files))
         site_boxes = [0, 0]
         site_pages = [0, 0]

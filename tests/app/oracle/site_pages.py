@@ -4,11 +4,14 @@ colspans and collapsed borders, inline-block shops, badges, media objects and fo
 
 `site_page(rng, collapsed=True)` returns (html, outside): `outside` is true when the page uses something the layout leaves
 out (`ch` lengths, `overflow-wrap: anywhere`, named grid areas), so that such pages are counted apart.
-With `collapsed` false its tables keep their borders separate.
+With `collapsed` false its tables keep their borders separate. With `span_widths` a spanning head cell may
+declare a width; the layout does not yet size such cells and their columns as Chromium does (a declared
+width there is taken as the columns' minimum, and the cell does not fill them), so it is asked for apart.
 Every element that lays out as a box carries data-probe; inline spans inside text do not.
-Idioms added later (a table's own border, heavier head borders, two border spacings) are drawn from a
-second generator seeded once the page is made, after the sheet it appends to, so that a seed's pages
-keep what they had.
+Idioms added later (a table's own border, heavier head borders, two border spacings, spanning head cells
+of a declared width, card grids with content-sized columns, a media object beside a floated figure) are
+drawn from a second generator seeded once the page is made, after the sheet and the parts they add to,
+so that a seed's pages keep what they had.
 """
 
 import random
@@ -20,13 +23,16 @@ COLOURS = ["#2563eb", "#7c3aed", "#db2777", "#059669", "#d97706", "#0f172a", "#3
 
 
 class Site:
-    def __init__(self, rng, collapsed=True):
+    def __init__(self, rng, collapsed=True, span_widths=False):
         self.r = rng
         self.collapsed = collapsed
+        self.span_widths = span_widths
         self.count = 0
         self.outside = False
         self.rules = []
         self.tables = False
+        self.spans = False
+        self.card_grids = False
 
     def p(self):
         self.count += 1
@@ -102,6 +108,7 @@ class Site:
                   f"background: #2563eb; color: #fff; border-radius: 6px; font-size: 14px; text-decoration: none }}")
         layout = self.r.choice(["grid", "flex", "inline-block", "float"])
         if layout == "grid":
+            self.card_grids = True
             self.rule(f".cards {{ display: grid; grid-template-columns: repeat({columns}, 1fr); gap: {gap}px }}")
         elif layout == "flex":
             self.rule(f".cards {{ display: flex; flex-wrap: wrap; gap: {gap}px }}"
@@ -174,6 +181,7 @@ class Site:
         rows = []
         caption = f'<caption {self.p()}>{self.words(1, 5)}</caption>' if self.r.random() < 0.5 else ""
         if self.r.random() < 0.5 and columns > 2:
+            self.spans = True
             head = (f'<tr><th {self.p()} colspan="{columns - 1}">{self.words(1, 3)}</th>'
                     f'<th {self.p()}>{self.words(1, 1)}</th></tr>')
         else:
@@ -239,8 +247,27 @@ class Site:
         return (f'<div {self.p()} style="display: grid; grid-template-areas: \'a b\'"><div {self.p()} style="grid-area: b">'
                 f'{self.words(1, 3)}</div><div {self.p()} style="grid-area: a">{self.words(1, 3)}</div></div>')
 
+    def beside_figure(self, x):
+        """A media object (an avatar floated beside a body with its own formatting context) under a figure
+        floated to one side, which reaches down beside it, from the generator `x`."""
+        side = x.choice(["left", "right"])
+        self.rule(f".aside-figure {{ float: {side}; width: {x.choice([120, 160, 200])}px; height: {x.choice([90, 120, 160])}px; "
+                  f"margin: 0 {'12px 8px 0' if side == 'left' else '0 8px 12px'}; background: #94a3b8 }}")
+        self.rule(f".note {{ margin-bottom: 8px }} .note::after {{ content: \"\"; display: table; clear: both }}"
+                  f" .note .avatar {{ float: left; width: {x.choice([32, 40])}px; height: {x.choice([32, 40])}px; "
+                  f"margin-right: 8px; background: #cbd5e1 }} .note .note-body {{ overflow: hidden; font-size: 14px; "
+                  f"line-height: 20px }}")
+        intro = " ".join(x.choice(WORDS) for _ in range(x.randint(3, 12)))
+        notes = "".join(f'<div {self.p()} class="note"><div {self.p()} class="avatar"></div><div {self.p()} '
+                        f'class="note-body">{" ".join(x.choice(WORDS) for _ in range(x.randint(3, 30)))}</div></div>'
+                        for _ in range(x.randint(1, 3)))
+        return (f'<section {self.p()} class="section"><div {self.p()} class="aside-figure"></div>'
+                f'<p {self.p()}>{intro}</p>{notes}</section>')
+
     def later_idioms(self, x):
-        """Rules appended to the sheet for the parts the page has, from their own generator `x`."""
+        """Rules appended to the sheet for the parts the page has, and parts it gains, from their own
+        generator `x`."""
+        parts = []
         if self.tables:
             if x.random() < 0.4:
                 self.rule(f".data {{ border: {x.choice([1, 2, 3])}px solid #94a3b8 }}")
@@ -248,6 +275,14 @@ class Site:
                 self.rule(f".data thead th {{ border-bottom: {x.choice([2, 3])}px solid #64748b }}")
             if x.random() < 0.4:
                 self.rule(f".data {{ border-spacing: {x.choice([0, 3, 4])}px {x.choice([2, 6, 8])}px }}")
+        if self.span_widths and self.spans and x.random() < 0.5:
+            self.rule(f".data th[colspan] {{ width: {x.choice([120, 200, 300, 400])}px }}")
+        if self.card_grids and x.random() < 0.4:
+            tracks = x.choice(["max-content 1fr", "min-content 1fr 1fr", "1fr max-content", "repeat(2, max-content)"])
+            self.rule(f".cards {{ grid-template-columns: {tracks} }}")
+        if x.random() < 0.3:
+            parts.append(self.beside_figure(x))
+        return parts
 
     def html(self):
         parts = [self.nav()] if self.r.random() < 0.7 else []
@@ -262,13 +297,13 @@ class Site:
         font = self.r.choice(FONTS)
         size = self.r.choice([14, 15, 16])
         self.rule(f".section {{ margin: 0 0 {self.px(16, 24, 32)}; padding: 0 {self.px(0, 12, 16)} }}")
-        self.later_idioms(random.Random(self.r.getrandbits(32)))
+        parts += self.later_idioms(random.Random(self.r.getrandbits(32)))
         sheet = "\n".join(self.rules)
         return ('<!doctype html><html><head><meta charset="utf-8"><style>\n'
                 f"body {{ margin: 0; font-family: {font}; font-size: {size}px; color: #0f172a }}\n{sheet}\n"
                 f'</style></head><body><div data-probe="top" style="width: {width}px">{"".join(parts)}</div></body></html>')
 
 
-def site_page(rng, collapsed=True):
-    site = Site(rng, collapsed)
+def site_page(rng, collapsed=True, span_widths=False):
+    site = Site(rng, collapsed, span_widths)
     return site.html(), site.outside
