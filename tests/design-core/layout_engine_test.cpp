@@ -966,6 +966,64 @@ TEST(LayoutEngine, AnEditPlacesOnlyWhatItChanged) {
     }
 }
 
+// Boxes that move join their painted bounds as they move: shadows, clips, transforms, a hidden card (whose
+// boxes keep bounds of their own rectangles, as no bounds walk reaches them), a hidden text, and a box that
+// hangs under the root beyond its card each end where a new engine puts them, after an edit of the first
+// card that moves every later card.
+TEST(LayoutEngine, MovedBoxesHaveTheBoundsOfAFreshLayout) {
+    const char* const later[] = {
+        "padding: 4px; box-shadow: 3px 4px 6px 2px black",
+        "padding: 4px; width: 40px; overflow: hidden; border-radius: 8px",
+        "padding: 4px; transform: rotate(10deg)",
+        "padding: 4px; text-shadow: 2px 2px 3px black",
+        "padding: 4px",
+    };
+    struct Case {
+        const char* what;
+        std::function<void(Document&, NodeId first)> edit;
+    };
+    const Case cases[] = {
+        {"the first card's height", [](Document& doc, NodeId first) { doc.node_mut(first)->style.set("height", "90px"); }},
+        {"a text inserted in the first card", [](Document& doc, NodeId first) { add_text(doc, first, "inserted"); }},
+        {"a text deleted from the first card", [](Document& doc, NodeId first) { doc.remove(doc.children(first)[0]); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fixture f;
+        const NodeId root = add_root(f.doc, "width: 300px; position: relative");
+        const NodeId first = add_node(f.doc, root, "div", "padding: 4px");
+        add_text(f.doc, first, "first card");
+        for (const char* style : later) {
+            const NodeId card = add_node(f.doc, root, "div", style);
+            add_text(f.doc, card, "a rather long line of text in a card");
+            f.doc.node_mut(add_text(f.doc, card, "hidden text"))->hidden = true;
+        }
+        const NodeId hidden = add_node(f.doc, root, "div", "padding: 4px; box-shadow: 0 0 9px black");
+        f.doc.node_mut(hidden)->hidden = true;
+        add_text(f.doc, add_node(f.doc, hidden, "div", "padding: 2px; box-shadow: 0 0 5px black"), "under a hidden card");
+        const NodeId holder = add_node(f.doc, root, "div", "padding: 4px");
+        add_text(f.doc, holder, "holds a box hung under the root");
+        add_text(f.doc, add_node(f.doc, holder, "div", "position: absolute; right: 4px; width: 50px; box-shadow: 0 0 4px black"),
+                 "hung");
+        f.update();
+        c.edit(f.doc, first);
+        f.update();
+        EXPECT_GT(f.engine.last_update().boxes_moved, 0u);
+        LayoutEngine fresh("system-ui, sans-serif");
+        fresh.update(f.doc, f.shaper, f.sizes);
+        ASSERT_EQ(f.engine.entries().size(), fresh.entries().size());
+        for (const auto& [id, e] : fresh.entries()) {
+            const LayoutBox* mine = f.engine.get(id);
+            const LayoutBox* theirs = fresh.get(id);
+            ASSERT_TRUE(mine && theirs) << id.to_string();
+            EXPECT_EQ(mine->rect, theirs->rect) << id.to_string();
+            EXPECT_EQ(mine->bounds, theirs->bounds) << id.to_string();
+            EXPECT_EQ(mine->clip, theirs->clip) << id.to_string();
+            EXPECT_EQ(mine->round_clip, theirs->round_clip) << id.to_string();
+        }
+    }
+}
+
 // A layer dragged inside an artboard: each move writes the left and top of a box that hangs under its
 // containing block beyond its parent, and only that box is recomputed, laid out and placed with its own
 // subtree (the artboard's other cards stay); every box is where a new engine places it.

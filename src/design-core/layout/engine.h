@@ -182,8 +182,13 @@ class LayoutEngine {
     // Places the subtree of `id`, whose layouts and styles are as they were at its last placement, at a
     // new origin or under new clips: its boxes keep what does not depend on where they stand (text
     // layouts, radii) and take new positions, as `place_at` would give them.
+    // `reached`: whether the bounds walk reaches `id` (no node above it hides its subtree). A moved box
+    // the walk reaches joins its painted bounds here, from its moved children, so that the walk after the
+    // placement keeps them.
     void move_at(const Document& doc, NodeId id, std::optional<Rect> clip, std::optional<RoundClip> round_clip,
-                 TextShaper& shaper, float ox, float oy, std::size_t depth);
+                 TextShaper& shaper, float ox, float oy, std::size_t depth, bool reached);
+    // Does the bounds walk from the canvas root reach `node`: is every node above it laid out and shown?
+    bool reached_by_bounds(const Document& doc, const Node& node) const;
     // The children of a box in platform order, with the offsets (text-align share, centring) their origins
     // take inside the box placed at `box`.
     void children_with_offsets(box_layout::NodeId platform, const Computed& c, const LayoutBox& box,
@@ -196,6 +201,9 @@ class LayoutEngine {
     // The painted bounds of `id` and its laid-out descendants, written into their boxes.
     std::optional<Rect> compute_bounds(const Document& doc, NodeId id);
     std::optional<Rect> compute_bounds_at(const Document& doc, NodeId id, std::size_t depth);
+    // The painted bounds of the shown, placed `node` from its own box and its children's bounds (worked out
+    // again where they changed), written into its box.
+    Rect join_bounds(const Document& doc, const Node& node, const Computed& c, std::size_t depth);
     // `lister`: the node whose paint list holds `id`, none for the node a search starts at.
     std::optional<NodeId> hit_node_at(const Document& doc, NodeId id, std::optional<NodeId> lister,
                                       const std::function<bool(NodeId)>& skip, float x, float y,

@@ -151,11 +151,18 @@ std::optional<Rect> LayoutEngine::compute_bounds_at(const Document& doc, NodeId 
     const auto found = boxes_.find(id);
     if (!node || !c || found == boxes_.end()) return std::nullopt;
     if (c->paint.display_none || node->hidden) return std::nullopt;
-    // A subtree that kept its placement keeps its bounds.
+    // A subtree that kept its placement, or was moved with its bounds, keeps them.
     if (keep_placed_ && !bounds_changed_.contains(id)) return found->second.bounds;
-    Rect b = found->second.rect;
+    return join_bounds(doc, *node, *c, depth);
+}
+
+Rect LayoutEngine::join_bounds(const Document& doc, const Node& node, const Computed& computed_style, std::size_t depth) {
+    const NodeId id = node.id;
+    const Computed* c = &computed_style;
+    Rect b{};
     {
-        const LayoutBox& box = found->second;
+        const LayoutBox& box = boxes_.at(id);
+        b = box.rect;
         for (const Shadow& s : c->paint.box_shadows) {
             if (s.inset) continue;
             b = rect_join(b, grown(moved(box.rect, s.x, s.y), std::max(s.spread, 0.0f) + 1.5f * s.blur));
@@ -167,7 +174,7 @@ std::optional<Rect> LayoutEngine::compute_bounds_at(const Document& doc, NodeId 
         if (box.marker)
             if (const TextBox* t = box.marker->text()) b = join_text(b, *t, padding);
     }
-    if (const std::vector<NodeId>* children = node->content.child_ids()) {
+    if (const std::vector<NodeId>* children = node.content.child_ids()) {
         for (NodeId child : *children) {
             std::optional<Rect> cb = compute_bounds_at(doc, child, depth + 1);
             if (!cb) continue;

@@ -289,6 +289,7 @@ void LayoutEngine::place_at(const Document& doc, NodeId id, std::optional<Rect> 
     // placed in this pass even where CSS `order` lists it before its owner (a box left from an earlier
     // update would otherwise place it, and a fresh layout would not). A child whose subtree kept its
     // layouts and styles keeps its boxes where it stands as it stood, and is moved otherwise.
+    std::optional<bool> children_reached;  // by the bounds walk, worked out for the first moved child
     for (const bool objects : {false, true}) {
         for (std::size_t i = 0; i < children.size(); ++i) {
             const NodeId child = children[i];
@@ -296,8 +297,10 @@ void LayoutEngine::place_at(const Document& doc, NodeId id, std::optional<Rect> 
             const float cx = x + offsets[i].x;
             const float cy = y + offsets[i].y;
             if (!whole && !changed_paths_.contains(child)) {
-                if (!keeps_placement(child, cx, cy, clip, round_clip))
-                    move_at(doc, child, clip, round_clip, shaper, cx, cy, depth + 1);
+                if (keeps_placement(child, cx, cy, clip, round_clip)) continue;
+                if (!children_reached)
+                    children_reached = node && !node->hidden && !c.paint.display_none && reached_by_bounds(doc, *node);
+                move_at(doc, child, clip, round_clip, shaper, cx, cy, depth + 1, *children_reached);
                 continue;
             }
             place_at(doc, child, clip, round_clip, shaper, cx, cy, depth + 1, whole);
@@ -308,9 +311,20 @@ void LayoutEngine::place_at(const Document& doc, NodeId id, std::optional<Rect> 
     place_marker(doc, id, shaper);
 }
 
+bool LayoutEngine::reached_by_bounds(const Document& doc, const Node& node) const {
+    const Node* at = &node;
+    for (std::size_t depth = 0; at->parent; ++depth) {
+        const NodeId parent = *at->parent;
+        at = doc.get(parent);
+        const Computed* c = computed(parent);
+        if (depth >= MAX_NESTING || !at || !c || !get(parent) || c->paint.display_none || at->hidden) return false;
+    }
+    return true;
+}
+
 void LayoutEngine::move_at(const Document& doc, NodeId id, std::optional<Rect> clip,
                            std::optional<RoundClip> round_clip, TextShaper& shaper, float ox, float oy,
-                           std::size_t depth) {
+                           std::size_t depth, bool reached) {
     if (depth > MAX_NESTING) return;
     const auto found = entries_.find(id);
     if (found == entries_.end()) return;
@@ -337,6 +351,16 @@ void LayoutEngine::move_at(const Document& doc, NodeId id, std::optional<Rect> c
     const Node* node = doc.get(id);
     const auto [x, y] = border_box_origin(node, l, ox, oy);
     if (box.rect.x == x && box.rect.y == y && box.clip == clip && box.round_clip == round_clip) return;
+    // The caller answered for its own children. A box hung under a containing block beyond its parent asks
+    // for itself, and leaves its bounds and those of the nodes above it to the walk after the placement:
+    // its parent may have been moved before it.
+    const bool hung = node && node->parent != found->second.layout_parent;
+    if (hung) {
+        reached = reached_by_bounds(doc, *node);
+        for (const Node* at = node; at && bounds_changed_.insert(at->id).second;)
+            at = at->parent ? doc.get(*at->parent) : nullptr;
+    }
+    const bool shown = reached && node && !node->hidden && !c.paint.display_none;
     box.rect.x = x;
     box.rect.y = y;
     const LengthContext ctx{env_.viewport_width, env_.viewport_height, c.text.font_size, env_.root_font_size};
@@ -357,12 +381,11 @@ void LayoutEngine::move_at(const Document& doc, NodeId id, std::optional<Rect> c
     }
 
     // The record. The painted bounds start from the box, as a placed box's do: a box no bounds walk reaches
-    // (under a hidden node) keeps them so.
+    // (under a hidden node) keeps them so; one it reaches joins them below, once its children moved.
     box.bounds = box.rect;
     box.clip = clip;
     box.round_clip = round_clip;
     narrow_clips(box, c, clip, round_clip);
-    bounds_changed_.insert(id);
     ++last_update_.boxes_moved;
 
     // The children, inline objects last as `place_at` takes them.
@@ -372,13 +395,15 @@ void LayoutEngine::move_at(const Document& doc, NodeId id, std::optional<Rect> c
     children_with_offsets(platform, c, box, lists.children, lists.offsets);
     if (inline_owners_.empty()) {
         for (std::size_t i = 0; i < children.size(); ++i)
-            move_at(doc, children[i], clip, round_clip, shaper, x + offsets[i].x, y + offsets[i].y, depth + 1);
-        return;
+            move_at(doc, children[i], clip, round_clip, shaper, x + offsets[i].x, y + offsets[i].y, depth + 1, shown);
+    } else {
+        for (const bool objects : {false, true})
+            for (std::size_t i = 0; i < children.size(); ++i)
+                if (inline_owners_.contains(children[i]) == objects)
+                    move_at(doc, children[i], clip, round_clip, shaper, x + offsets[i].x, y + offsets[i].y,
+                            depth + 1, shown);
     }
-    for (const bool objects : {false, true})
-        for (std::size_t i = 0; i < children.size(); ++i)
-            if (inline_owners_.contains(children[i]) == objects)
-                move_at(doc, children[i], clip, round_clip, shaper, x + offsets[i].x, y + offsets[i].y, depth + 1);
+    if (shown && !hung) join_bounds(doc, *node, c, depth);
 }
 
 void LayoutEngine::children_with_offsets(box_layout::NodeId platform, const Computed& c, const LayoutBox& box,
