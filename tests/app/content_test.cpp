@@ -80,6 +80,55 @@ TEST(Content, PicturesMovedByTheirObjectPosition) {
     }
 }
 
+TEST(Content, SelectArrowIsChromiumsChevron) {
+    // The ink of headless Chromium's arrow, measured at device scale 4 on boxes of every size, border and
+    // padding: from 12.75 to 3.25 left of the padding box's right edge, from 2.75 above the border box's
+    // middle to 3.5 below, whatever the font or the padding (the pixels of a quarter unit that hold ink).
+    struct Case {
+        design_core::Rect box;
+        float right_border;
+        float left, right, top, bottom;
+    };
+    const Case cases[] = {
+        {{0, 0, 200, 30}, 0, 187.25f, 196.75f, 12.25f, 18.5f},
+        {{0, 0, 200, 30}, 1, 186.25f, 195.75f, 12.25f, 18.5f},
+        {{0, 0, 200, 30}, 3, 184.25f, 193.75f, 12.25f, 18.5f},
+        {{0, 0, 120, 24}, 2, 105.25f, 114.75f, 9.25f, 15.5f},
+        {{10, 20, 30, 8}, 0, 27.25f, 36.75f, 21.25f, 27.5f},  // a low box: the arrow keeps its size
+    };
+    for (const Case& c : cases) {
+        const std::vector<design_core::Point> arrow = content::select_arrow(c.box, c.right_border);
+        ASSERT_EQ(arrow.size(), 12u);
+        float x0 = INFINITY, x1 = -INFINITY, y0 = INFINITY, y1 = -INFINITY, area = 0;
+        for (std::size_t i = 0; i < arrow.size(); i += 3) {
+            const design_core::Point a = arrow[i], b = arrow[i + 1], d = arrow[i + 2];
+            area += std::abs((b.x - a.x) * (d.y - a.y) - (d.x - a.x) * (b.y - a.y)) / 2;
+            for (const design_core::Point& p : {a, b, d}) {
+                x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
+            }
+        }
+        // Within the quarter pixel the measurement resolves.
+        EXPECT_NEAR(x0, c.left, 0.25f);
+        EXPECT_NEAR(x1, c.right, 0.25f);
+        EXPECT_NEAR(y0, c.top, 0.25f);
+        EXPECT_NEAR(y1, c.bottom, 0.25f);
+        // Chromium's arrow carries 22.5 square units of ink.
+        EXPECT_NEAR(area, 22.5f, 0.5f);
+    }
+    // `appearance: none`, however it is written, turns the arrow off; any other value keeps it.
+    const std::pair<const char*, bool> looks[] = {
+        {"none", true}, {" NONE ", true}, {"auto", false}, {"menulist", false}, {"", false}};
+    for (const auto& [value, off] : looks) {
+        for (const char* name : {"appearance", "-webkit-appearance"}) {
+            design_core::Node node;
+            node.tag = "select";
+            if (*value != 0) node.style.set(name, value);
+            EXPECT_EQ(content::appearance_none(node), off) << name << ": " << value;
+        }
+    }
+    EXPECT_FALSE(content::appearance_none(design_core::Node{}));
+}
+
 TEST(Content, VectorRastersAndTheirDocument) {
     using Size = std::pair<std::uint32_t, std::uint32_t>;
     EXPECT_EQ(content::raster_size(20, 20), (Size{32, 32}));  // 10 units at zoom 1 on a scale-2 window

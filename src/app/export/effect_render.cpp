@@ -50,12 +50,13 @@ async::Task<async::Done> render_one(EffectContext context, design_core::NodeId n
     job.scale = render_scale(job.region, job.box, job.effects.get(), job.text_shadows, exact,
                              scale.value_or(level_scale(key.quality)));
     job.region = pixel_region(job.region, job.box, job.scale);
+    job.node_scale = node_render_scale(job.region, job.box, job.effects.get(), job.text_shadows, exact, job.scale);
     job.opacity = float(key.opacity) / 1000.0f;
     exports::SnapshotSource source{context.document, context.layout, nullptr, nullptr, &context.store, context.fonts};
     exports::SnapshotOptions options;
     options.node = node;
     options.region = job.region;
-    options.scale = job.scale;
+    options.scale = job.node_scale;
     options.isolate = true;
     source.shaders = context.shaders;
     // The subtree's shader fills are awaited first, at an animation time held until its renders are done.

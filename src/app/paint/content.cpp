@@ -1,6 +1,7 @@
 #include "app/paint/content.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <optional>
@@ -179,6 +180,33 @@ bool quick_to_draw(std::string_view markup, std::uint32_t width, std::uint32_t h
 
 }  // namespace content
 
+namespace content {
+
+std::vector<Point> select_arrow(Rect box, float right_border) {
+    const float r = box.x + box.w - std::max(right_border, 0.0f), c = box.y + box.h / 2;
+    // The outline of the stroke: each arm a band one unit either side of its centre line, which runs from
+    // (r - 12, c - 2) down to (r - 8, c + 2) and up to (r - 4, c - 2); q is that unit across a 45° arm.
+    const float q = float(M_SQRT1_2);
+    const Point a{r - 12 + q, c - 2 - q}, b{r - 8, c + 2 - 2 * q}, e{r - 8, c + 2 + 2 * q}, f{r - 12 - q, c - 2 + q};
+    const Point g{r - 4 - q, c - 2 - q}, d{r - 4 + q, c - 2 + q};
+    return {a, b, e, a, e, f, b, g, d, b, d, e};
+}
+
+bool appearance_none(const design_core::Node& node) {
+    for (const char* name : {"appearance", "-webkit-appearance"}) {
+        if (std::optional<std::string> value = node.style.get(name)) {
+            std::string word;
+            for (char ch : *value) {
+                if (ch != ' ' && ch != '\t' && ch != '\n') word += char(std::tolower(static_cast<unsigned char>(ch)));
+            }
+            if (word == "none") return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace content
+
 void Painter::paint_content(NodeId id, const LayoutBox& box, const std::array<float, 4>& radii, const Color& color,
                             design_core::ObjectFit fit, float opacity) {
     // The content box, its radii and what of it the ancestors' clips leave.
@@ -235,6 +263,11 @@ void Painter::paint_content(NodeId id, const LayoutBox& box, const std::array<fl
         std::optional<Rect> padding;
         if (computed != nullptr && computed->paint.clips) padding = to_window(box.padding_box());
         with_mask(scene, padding, [&] { paint_text(*box.text, fill, opacity); });
+    }
+    // A drop-down box's arrow, in its text colour, unless its own look is turned off.
+    if (node != nullptr && node->tag == "select" && !content::appearance_none(*node)) {
+        const std::vector<Point> arrow = content::select_arrow(b, box.border[1]);
+        paint_triangles(arrow, color, opacity);
     }
     // List markers: a text, or a shape.
     if (box.marker) {

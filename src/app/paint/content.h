@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "design-core/base/geometry.h"
 #include "design-core/css/keywords.h"
@@ -39,6 +40,15 @@ std::string svg_text(const design_core::Attributes& attributes, std::string_view
 // render it at once: at most 4 KiB of markup and 512 × 512 pixels, with no filter, reference, pattern, mask,
 // picture or text (what can multiply librsvg's work far past the markup's size).
 bool quick_to_draw(std::string_view markup, std::uint32_t width, std::uint32_t height);
+
+// The drop-down arrow of a `select` whose border box is `box` with a right border of `right_border`, as
+// headless Chromium on Linux draws it whatever the box's size, font and padding: a chevron stroked 2
+// wide with square ends and a mitred point, its ends 12 and 4 units left of the padding box's right edge
+// and 2 above the box's middle, its point 2 below; as four triangles (three points each).
+std::vector<design_core::Point> select_arrow(design_core::Rect box, float right_border);
+
+// Whether a node's `appearance` (or `-webkit-appearance`) text turns the control's own look off.
+bool appearance_none(const design_core::Node& node);
 
 // The light grey of a picture that is still loading (#E8E8EC).
 inline constexpr float placeholder_hue = 240.0f / 360, placeholder_saturation = 0.0952f,

@@ -12,9 +12,10 @@ with focus rings, zebra tables laid out as grids, dashed and dotted borders, tex
 spacing, opacity groups, transforms, spread and inset shadows, filters, clip paths, blend modes, backdrop
 filters, conic gradients and text over a painted picture, laid out by flex, grid and flow.
 
-It is a measurement, not a test of the suite: rotated cards (their text is resampled from the effect
-image where Chromium draws its glyphs rotated) and some 1 px rounded dashed borders (their dashes drift by
-a fraction of a pixel along the side) still differ; the figures are the oracle's.
+It is a measurement, not a test of the suite: rotated cards (their text is resampled from an effect image
+painted at twice the scale, where Chromium draws its glyphs turned) and some 1 px rounded dashed borders
+(their dashes start a few device pixels apart from Chromium's on the far sides) still differ; the figures
+are the oracle's. OLVIK_PAINT_SCREEN_SCALE=1 takes Chromium's scale-2 shots on a real scale-2 screen.
 """
 
 import argparse

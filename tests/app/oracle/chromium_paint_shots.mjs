@@ -2,7 +2,10 @@
 // file named on the command line, and writes each shot of each page as DIR/P-S.png: headless Chromium's
 // screenshot of that region of the page at that device scale, on a transparent background. The page is
 // the stored HTML form's: its base style sheet, the family F on the root; each page's roots carry their
-// canvas positions as absolute positions. Prints the list of written files as JSON.
+// canvas positions as absolute positions. Prints the list of written files as JSON. With
+// OLVIK_PAINT_SCREEN_SCALE=1 in the environment, shots at a scale other than 1 come from a browser started on
+// a screen of that scale (--force-device-scale-factor) instead of an emulated one, which lays the page out as
+// a screen of scale 1 does.
 import { readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 
@@ -15,13 +18,20 @@ const input = JSON.parse(readFileSync(process.argv[2], 'utf8'));
 const args = ['--headless', '--disable-gpu', '--disable-background-networking', '--disable-component-update',
               '--disable-sync', '--no-first-run', '--font-render-hinting=none'];
 if (process.getuid?.() === 0) args.push('--no-sandbox');
+const screens = process.env.OLVIK_PAINT_SCREEN_SCALE === '1';
 const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args });
+const browsers = [browser];
 try {
   const files = [];
   const pages = {};
   for (const [p, entry] of input.pages.entries()) {
     for (const [s, shot] of entry.shots.entries()) {
-      if (!pages[shot.scale]) {
+      if (!pages[shot.scale] && screens && shot.scale !== 1) {
+        const scaled = await chromium.launch({ executablePath: '/usr/bin/chromium',
+          args: [...args, `--force-device-scale-factor=${shot.scale}`, '--window-size=1440,1200'] });
+        browsers.push(scaled);
+        pages[shot.scale] = await scaled.newPage({ viewport: null });
+      } else if (!pages[shot.scale]) {
         pages[shot.scale] = await browser.newPage({ viewport: { width: 1440, height: 900 },
                                                    deviceScaleFactor: shot.scale });
       }
@@ -36,5 +46,5 @@ try {
   }
   process.stdout.write(JSON.stringify(files));
 } finally {
-  await browser.close();
+  for (const each of browsers) await each.close();
 }

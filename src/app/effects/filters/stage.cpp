@@ -72,13 +72,15 @@ Rgba mix(const Rgba& a, const Rgba& b, float t) {
     return {a[0] + (b[0] - a[0]) * t, a[1] + (b[1] - a[1]) * t, a[2] + (b[2] - a[2]) * t, a[3] + (b[3] - a[3]) * t};
 }
 
-// Bilinear resampling into the output grid: output pixel centres mapped back through the transform to the
-// source grid (`sw` × `sh` pixels laid over `source_rect` at `scale`). AD-HOC: samples clamp to the source's
-// edge pixels and the result is weighted by how much of the output pixel's footprint the source covers, so
-// edges are anti-aliased as browsers draw them instead of fading over a whole pixel towards transparency.
+// Resampling into the output grid: each output pixel's `taps` × `taps` sub-pixel centres mapped back
+// through the transform to the source grid (`sw` × `sh` pixels laid over `source_rect` at `source_scale`),
+// each read bilinearly, averaged. A source finer than the output by `taps` reads the output pixel's
+// footprint instead of a single blurred point. AD-HOC: samples clamp to the source's edge pixels and the
+// result is weighted by how much of the output pixel's footprint the source covers, so edges are
+// anti-aliased as browsers draw them instead of fading over a whole pixel towards transparency.
 template <typename Sample, typename Write>
-void resample(const Affine& back, Rect source_rect, std::uint32_t sw, std::uint32_t sh, Rect out_rect, float scale,
-              std::uint32_t ow, std::uint32_t oh, Sample&& sample, Write&& write) {
+void resample(const Affine& back, Rect source_rect, std::uint32_t sw, std::uint32_t sh, float source_scale,
+              Rect out_rect, float scale, std::uint32_t ow, std::uint32_t oh, int taps, Sample&& sample, Write&& write) {
     if (sw == 0 || sh == 0) {
         for (std::uint32_t j = 0; j < oh; ++j) {
             for (std::uint32_t i = 0; i < ow; ++i) write(i, j, Rgba{0, 0, 0, 0});
@@ -90,34 +92,60 @@ void resample(const Affine& back, Rect source_rect, std::uint32_t sw, std::uint3
         y = std::clamp<std::int64_t>(y, 0, std::int64_t(sh) - 1);
         return sample(x, y).value_or(Rgba{0, 0, 0, 0});
     };
+    taps = std::max(taps, 1);
     // Half the footprint of one output pixel in source pixels, along each source axis.
-    const double hx = 0.5 * (std::abs(double(back.a)) + std::abs(double(back.c)));
-    const double hy = 0.5 * (std::abs(double(back.b)) + std::abs(double(back.d)));
+    const double ratio = double(source_scale) / scale;
+    const double hx = 0.5 * ratio * (std::abs(double(back.a)) + std::abs(double(back.c)));
+    const double hy = 0.5 * ratio * (std::abs(double(back.b)) + std::abs(double(back.d)));
     auto cover = [](double u, double extent, double half) {
         double inside = std::min(u, extent - u);
         return half > 0 ? std::clamp(inside / (2 * half) + 0.5, 0.0, 1.0) : (inside >= 0 ? 1.0 : 0.0);
     };
+    // Where an output point falls in source pixels.
+    auto to_source = [&](double px, double py) {
+        design_core::Point q = back.apply({float(px / scale + out_rect.x), float(py / scale + out_rect.y)});
+        return std::array<double, 2>{(double(q.x) - source_rect.x) * source_scale, (double(q.y) - source_rect.y) * source_scale};
+    };
+    auto bilinear = [&](double u, double v) {
+        double sx = u - 0.5, sy = v - 0.5;
+        double fx0 = std::floor(sx), fy0 = std::floor(sy);
+        auto x = std::int64_t(fx0), y = std::int64_t(fy0);
+        auto fx = float(sx - fx0), fy = float(sy - fy0);
+        Rgba top = mix(at(x, y), at(x + 1, y), fx), bottom = mix(at(x, y + 1), at(x + 1, y + 1), fx);
+        return mix(top, bottom, fy);
+    };
+    const float share = 1.0f / float(taps * taps);
     for (std::uint32_t j = 0; j < oh; ++j) {
         for (std::uint32_t i = 0; i < ow; ++i) {
-            design_core::Point centre{(float(i) + 0.5f) / scale + out_rect.x, (float(j) + 0.5f) / scale + out_rect.y};
-            design_core::Point q = back.apply(centre);
-            double u = (double(q.x) - source_rect.x) * scale, v = (double(q.y) - source_rect.y) * scale;
+            const auto [u, v] = to_source(i + 0.5, j + 0.5);
             double coverage = cover(u, sw, hx) * cover(v, sh, hy);
             if (!(coverage > 0) || !std::isfinite(u) || !std::isfinite(v)) {
                 write(i, j, Rgba{0, 0, 0, 0});
                 continue;
             }
-            double sx = u - 0.5, sy = v - 0.5;
-            double fx0 = std::floor(sx), fy0 = std::floor(sy);
-            auto x = std::int64_t(fx0), y = std::int64_t(fy0);
-            auto fx = float(sx - fx0), fy = float(sy - fy0);
-            Rgba top = mix(at(x, y), at(x + 1, y), fx), bottom = mix(at(x, y + 1), at(x + 1, y + 1), fx);
-            Rgba value = mix(top, bottom, fy);
+            Rgba value{0, 0, 0, 0};
+            if (taps == 1) {
+                value = bilinear(u, v);
+            } else {
+                for (int b = 0; b < taps; ++b) {
+                    for (int a = 0; a < taps; ++a) {
+                        const auto [su, sv] = to_source(i + (a + 0.5) / taps, j + (b + 0.5) / taps);
+                        const Rgba tap = bilinear(su, sv);
+                        for (int c = 0; c < 4; ++c) value[c] += tap[c] * share;
+                    }
+                }
+            }
             for (float& c : value) c *= float(coverage);
             write(i, j, value);
         }
     }
 }
+
+// The scale of the node's render and of the stage's work before the transform.
+float node_scale_of(const EffectJob& job) { return job.node_scale > 0 ? job.node_scale : job.scale; }
+
+// Taps a side per output pixel when resampling the node: one per step of the render's finer scale.
+int taps_of(const EffectJob& job) { return std::clamp(int(std::lround(node_scale_of(job) / job.scale)), 1, 4); }
 
 // ---- compositing-1 §5.3: non-separable blend modes ----
 
@@ -246,7 +274,7 @@ design_core::Result<EffectOutput, std::string> simple_path(const EffectJob& job,
     std::vector<float> clip;
     if (job.effects && job.effects->clip_path) {
         clip = ClipShape(*job.effects->clip_path, job.box.rect)
-                   .mask({job.region.x, job.region.y}, job.scale, job.node.width, job.node.height);
+                   .mask({job.region.x, job.region.y}, node_scale_of(job), job.node.width, job.node.height);
     }
     sample.clip = clip;
     auto write = [&](std::uint32_t i, std::uint32_t j, Rgba v) {
@@ -257,7 +285,8 @@ design_core::Result<EffectOutput, std::string> simple_path(const EffectJob& job,
             for (std::uint32_t i = 0; i < ow; ++i) write(i, j, sample(i, j).value_or(Rgba{0, 0, 0, 0}));
         }
     } else {
-        resample(*back, job.region, job.node.width, job.node.height, out_rect, job.scale, ow, oh, sample, write);
+        resample(*back, job.region, job.node.width, job.node.height, node_scale_of(job), out_rect, job.scale, ow, oh,
+                 taps_of(job), sample, write);
     }
     return out;
 }
@@ -273,7 +302,7 @@ void text_shadows(const EffectJob& job, Canvas& node) {
     for (auto it = job.text_shadows.rbegin(); it != job.text_shadows.rend(); ++it) {
         Rgba color = job.color;
         if (it->color) color = {it->color->r, it->color->g, it->color->b, it->color->a};
-        Canvas shadow = shadow_of(source, color, it->x, it->y, it->blur, job.scale, ShadowBlur::TextShadow);
+        Canvas shadow = shadow_of(source, color, it->x, it->y, it->blur, node_scale_of(job), ShadowBlur::TextShadow);
         for (std::size_t p = 0; p < layer.pixels.size(); ++p) {
             float keep = 1 - shadow.pixels[p][3];
             for (int c = 0; c < 4; ++c) layer.pixels[p][c] = shadow.pixels[p][c] + layer.pixels[p][c] * keep;
@@ -296,7 +325,7 @@ void text_shadows(const EffectJob& job, Canvas& node) {
 
 void clip_path_coverage(const EffectJob& job, Canvas& canvas) {
     const std::vector<float> mask = ClipShape(*job.effects->clip_path, job.box.rect)
-                                        .mask({job.region.x, job.region.y}, job.scale, canvas.width, canvas.height);
+                                        .mask({job.region.x, job.region.y}, node_scale_of(job), canvas.width, canvas.height);
     for (std::size_t p = 0; p < canvas.pixels.size(); ++p) {
         if (mask[p] < 1) {
             for (float& c : canvas.pixels[p]) c *= mask[p];
@@ -376,7 +405,7 @@ design_core::Result<EffectOutput, std::string> full_path(const EffectJob& job, R
     // Text shadows, filters, the clip path.
     if (!job.text_shadows.empty()) text_shadows(job, canvas);
     if (job.effects) {
-        for (const design_core::Filter& f : job.effects->filters) apply_filter(canvas, f, job.color, job.scale);
+        for (const design_core::Filter& f : job.effects->filters) apply_filter(canvas, f, job.color, node_scale_of(job));
         if (job.effects->clip_path) clip_path_coverage(job, canvas);
     }
     // The transform. AD-HOC: it is applied before the backdrop, so that a rotated or skewed node meets the
@@ -390,7 +419,8 @@ design_core::Result<EffectOutput, std::string> full_path(const EffectJob& job, R
             if (x < 0 || y < 0 || x >= std::int64_t(canvas.width) || y >= std::int64_t(canvas.height)) return std::nullopt;
             return canvas.at(std::uint32_t(x), std::uint32_t(y));
         };
-        resample(*back, job.region, canvas.width, canvas.height, out_rect, job.scale, ow, oh, sample,
+        resample(*back, job.region, canvas.width, canvas.height, node_scale_of(job), out_rect, job.scale, ow, oh,
+                 taps_of(job), sample,
                  [&](std::uint32_t i, std::uint32_t j, Rgba v) { placed.at(i, j) = v; });
         canvas = std::move(placed);
     }
@@ -589,6 +619,15 @@ float render_scale(Rect region, const design_core::LayoutBox& box, const design_
     s = std::fmin(s, memory);
     if (std::isnan(s)) return FLT_MIN;
     return std::max(s, FLT_MIN);
+}
+
+float node_render_scale(Rect region, const design_core::LayoutBox& box, const design_core::Effects* effects,
+                        std::span<const design_core::Shadow> text_shadows, bool exact, float scale) {
+    if (!own_transform(box) || !(scale > 0) || !std::isfinite(scale)) return scale;
+    const float finer = 2 * scale;
+    // The node's render and the stage's work before the transform at the finer scale, within the same
+    // limits as any render; the output's scale where they do not allow it.
+    return render_scale(region, box, effects, text_shadows, exact, finer) >= finer ? finer : scale;
 }
 
 }  // namespace olvik::effects

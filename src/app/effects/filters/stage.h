@@ -36,7 +36,8 @@ struct EffectJob {
     design_core::Shared<design_core::Effects> effects;
     Rgba color{0, 0, 0, 1};  // the node's `color`, straight
     std::optional<design_core::RoundClip> round_clip;
-    float scale = 1;
+    float scale = 1;       // pixels per CSS pixel of the output
+    float node_scale = 0;  // pixels per CSS pixel of `node` and `text`, finer under a transform; 0: `scale`
     float opacity = 1;
 };
 
@@ -55,6 +56,12 @@ std::optional<design_core::Rect> region(const design_core::Document& document, c
 // the edges of its render's pixels as they fall on the device's, and the image is drawn one to one instead
 // of half a pixel over. The region as it was where growing would take the output past the stage's limit.
 design_core::Rect pixel_region(design_core::Rect region, const design_core::LayoutBox& box, float scale);
+
+// The scale the node of a transformed render is painted at: twice the output's where the limits of
+// `render_scale` allow it, so that its resampling onto the turned grid keeps glyph and edge coverage
+// nearly as sharp as drawing them turned; the output's scale otherwise and without a transform.
+float node_render_scale(design_core::Rect region, const design_core::LayoutBox& box, const design_core::Effects* effects,
+                        std::span<const design_core::Shadow> text_shadows, bool exact, float scale);
 
 // How far backdrop filters read around the node.
 float backdrop_reach(const design_core::Effects& effects);

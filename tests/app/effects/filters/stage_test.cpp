@@ -157,6 +157,52 @@ TEST(EffectStage, SimplePathOpacityAndTransforms) {
     EXPECT_EQ(out.value().picture, RgbaImage::blank(1, 1));
 }
 
+TEST(EffectStage, TurnedNodeIsReadAtItsFinerScale) {
+    // A turned node is painted at twice the output's scale where the limits allow it; a node without a
+    // transform, or one too large for the finer render, at the output's scale.
+    design_core::LayoutBox turned, plain;
+    turned.rect = {0, 0, 20, 20};
+    plain.rect = turned.rect;
+    turned.transform = Affine::translate(10, 10) * Affine::rotate(float(M_PI / 36)) * Affine::translate(-10, -10);
+    struct Case {
+        const design_core::LayoutBox* box;
+        Rect region;
+        float scale, expected;
+    };
+    const Case cases[] = {
+        {&turned, {0, 0, 20, 20}, 1, 2},
+        {&turned, {0, 0, 20, 20}, 2, 4},
+        {&plain, {0, 0, 20, 20}, 1, 1},
+        {&turned, {0, 0, 3000, 20}, 1, 1},  // 6000 pixels a side at the finer scale
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(node_render_scale(c.region, *c.box, nullptr, {}, true, c.scale), c.expected)
+            << c.region.w << " at " << c.scale;
+    }
+    // Turned by a quarter about its centre, a 4 × 4 node painted at scale 2 lands on the same 4 × 4 output
+    // pixels as at scale 1, each the mean of the 2 × 2 render pixels it covers: a red node with a blue
+    // column three render pixels from its left edge shows one purple output row, as the column turned.
+    EffectJob job;
+    job.box.rect = {0, 0, 4, 4};
+    job.box.transform = Affine{0, 1, -1, 0, 4, 0};  // (x, y) to (4 - y, x), exactly
+    job.region = job.box.rect;
+    job.scale = 1;
+    job.node_scale = 2;
+    job.node = filled(8, 8, {255, 0, 0, 255});
+    for (std::uint32_t y = 0; y < 8; ++y) std::copy_n(std::array<std::uint8_t, 4>{0, 0, 255, 255}.data(), 4, &job.node.pixels[(y * 8 + 3) * 4]);
+    auto out = run_effect_stage(std::move(job));
+    ASSERT_TRUE(out.ok());
+    ASSERT_EQ(out.value().picture.width, 4u);
+    ASSERT_EQ(out.value().picture.height, 4u);
+    for (std::uint32_t y = 0; y < 4; ++y) {
+        const std::uint8_t* p = pixel(out.value().picture, 2, y);
+        const bool purple = y == 1;  // the render's column x = 1.5..2 turned to the row y = 1.5..2
+        EXPECT_NEAR(p[0], purple ? 128 : 255, 2) << y;
+        EXPECT_NEAR(p[2], purple ? 128 : 0, 2) << y;
+        EXPECT_EQ(p[3], 255) << y;
+    }
+}
+
 TEST(EffectStage, OutputLimits) {
     struct Case {
         float width;
