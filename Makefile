@@ -38,7 +38,7 @@ test-asan: deps
 		LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizers/leaks.supp \
 		ctest --output-on-failure -j $(JOBS) -L 'unit|fuzz|ui|app' -LE '$(SANITIZER_LEFT_OUT)' \
 		-E '$(ASAN_LEFT_OUT)'
-	@scripts/fuzz-html.sh $(ASAN_BUILD)/fuzz 100000 120
+	@FUZZ_JOBS=$(JOBS) scripts/fuzz-html.sh $(ASAN_BUILD)/fuzz 100000 120 $(ASAN_BUILD)
 	@scripts/fuzz-design-file.sh $(ASAN_BUILD)/fuzz 30
 	@scripts/fuzz-inputs.sh $(ASAN_BUILD)/fuzz 30
 
