@@ -32,16 +32,19 @@ void taken(void*) {}
 
 // A call queued for the UI thread. Qt moves it into the queued call it builds in the caller's code; each
 // copy is marked as handed over once it is whole, so the last one, the one the UI thread runs, comes
-// after everything the queuing wrote of it.
+// after everything the queuing wrote of it. Qt may destroy that copy on the queuing thread, once the UI
+// thread has run it and let go: the run is marked as handed back, and the destruction as taking it.
 class UiCall {
   public:
     explicit UiCall(std::function<void()> f) : f_(std::move(f)) { handed_over(this); }
     UiCall(UiCall&& other) noexcept : f_(std::move(other.f_)) { handed_over(this); }
     UiCall(const UiCall& other) : f_(other.f_) { handed_over(this); }
     UiCall& operator=(const UiCall&) = delete;
+    ~UiCall() { taken(this); }
     void operator()() {
         taken(this);
         f_();
+        handed_over(this);
     }
 
   private:
