@@ -70,7 +70,15 @@ TEST(Updates, TheLoopRecordsOnlyANewerVersion) {
         peer.reset();
         start(Schedule{10ms, 60'000ms, peer.url("/feed/" + c.feed)});
         ASSERT_TRUE(testing::run_until([&] { return peer.log()["requests"].size() == 1; })) << c.feed;
-        testing::run_until([] { return false; }, 100ms);
+        // A newer version is waited for (the answer may still be on its way on a loaded machine); for the
+        // others, a short while in which no version may appear.
+        if (c.available)
+            testing::run_until([&] {
+                const Updates* updates = Globals::of_app().get<Updates>();
+                return updates && updates->available == c.available;
+            });
+        else
+            testing::run_until([] { return false; }, 100ms);
         const Updates* updates = Globals::of_app().get<Updates>();
         ASSERT_NE(updates, nullptr);
         EXPECT_EQ(updates->available, c.available) << c.feed;

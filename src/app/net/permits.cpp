@@ -17,7 +17,12 @@ struct HttpSlots {
     std::uint64_t in_flight = 0;
 };
 
-HttpSlots http_slots;
+// Never destroyed: a request's thread may still give back its permit while the program ends (a sign-out's
+// request runs on a thread of its own), after the exit's handlers have run.
+HttpSlots& http_slots() {
+    static HttpSlots* const slots = new HttpSlots();
+    return *slots;
+}
 
 struct AssetSlots {
     async::Sender<AssetToken> give_back;
@@ -39,19 +44,21 @@ AssetSlots& asset_slots() {
 
 HttpPermit HttpPermit::acquire() {
     OLVIK_CHECK(!async::on_ui_thread(), "HTTP permits are never awaited on the UI thread");
-    std::unique_lock lock(http_slots.mutex);
-    http_slots.freed.wait(lock, [] { return http_slots.in_flight < max_requests_in_flight; });
-    ++http_slots.in_flight;
+    HttpSlots& slots = http_slots();
+    std::unique_lock lock(slots.mutex);
+    slots.freed.wait(lock, [&slots] { return slots.in_flight < max_requests_in_flight; });
+    ++slots.in_flight;
     return HttpPermit();
 }
 
 HttpPermit::~HttpPermit() {
     if (!held_) return;
+    HttpSlots& slots = http_slots();
     {
-        std::lock_guard lock(http_slots.mutex);
-        --http_slots.in_flight;
+        std::lock_guard lock(slots.mutex);
+        --slots.in_flight;
     }
-    http_slots.freed.notify_one();
+    slots.freed.notify_one();
 }
 
 async::Task<AssetPermit> AssetPermit::acquire() {

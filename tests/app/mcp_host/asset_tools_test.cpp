@@ -33,7 +33,10 @@ class AssetTools : public testing::EditorTest {
         std::ofstream(dir / "notes.txt") << "plain text, no picture";
         std::ofstream(dir / "bad.png") << "plain text named like a picture";
     }
-    void TearDown() override { std::filesystem::remove_all(dir); }
+    void TearDown() override {
+        std::filesystem::remove_all(dir);
+        EditorTest::TearDown();
+    }
     ToolResult run(async::Task<ToolResult> task) { return finish(task); }
     std::filesystem::path dir;
 };

@@ -26,7 +26,10 @@ class LocalImagesTest : public testing::EditorTest {
         testing::write_file(dir / "logo.png", testing::opaque_png(6, 4));
         std::ofstream(dir / "bad.png") << "plain text named like a picture";
     }
-    void TearDown() override { std::filesystem::remove_all(dir); }
+    void TearDown() override {
+        std::filesystem::remove_all(dir);
+        EditorTest::TearDown();
+    }
     std::filesystem::path dir;
 };
 

@@ -24,7 +24,10 @@ class ReadingTest : public testing::EditorTest {
         testing::EditorTest::SetUp();
         documents::Documents::close_all();
     }
-    void TearDown() override { documents::Documents::close_all(); }
+    void TearDown() override {
+        documents::Documents::close_all();
+        testing::EditorTest::TearDown();
+    }
     mcp_host::ToolResult call(std::string_view name, const ordered_json& arguments = ordered_json::object()) {
         Editor::Update update(*editor);
         const std::uint64_t version = editor->document.version();

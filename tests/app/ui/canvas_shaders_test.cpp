@@ -120,8 +120,12 @@ TEST_F(CanvasShadersTest, ALongAnimationKeepsFramesAndMemoryBounded) {
     const long kept_growth = std::max(0L, long(view->pictures().bytes() / 1024) - kept);
     EXPECT_GT(landed, 6);  // the fills moved on
     EXPECT_LE(store().frame_count(), 3u);
-    // Replaced frames were retired and let go: the process grew by less than a few tiles' worth.
+#if !defined(__SANITIZE_THREAD__)
+    // Replaced frames were retired and let go: the process grew by less than a few tiles' worth. (Not
+    // under ThreadSanitizer, whose own allocator and shadow memory grow with what it has watched; the plain
+    // and AddressSanitizer builds hold the bound.)
     EXPECT_LT(later - warm - kept_growth, 16 * 1024) << "the kept tiles grew by " << kept_growth << " KiB";
+#endif
 }
 
 }  // namespace
