@@ -96,6 +96,26 @@ class CloudApi : public ::testing::Test {
     static std::string token_id() {
         return testing::output_of(std::string("printf '%s' '") + kToken + "' | sha256sum").substr(0, 12);
     }
+    // Where Python's json module stops reading each text: "line L column C", or "ok".
+    std::vector<std::string> where_python_stops(const std::vector<std::string>& bodies) const {
+        json texts = json::array();
+        for (const std::string& b : bodies) texts.push_back(b);
+        write(dir_ / "bodies.json", texts.dump());
+        write(dir_ / "where.py",
+              "import json, sys\n"
+              "for body in json.load(open(sys.argv[1], encoding='utf-8')):\n"
+              "    try:\n"
+              "        json.loads(body)\n"
+              "        print('ok')\n"
+              "    except json.JSONDecodeError as e:\n"
+              "        print('line %d column %d' % (e.lineno, e.colno))\n");
+        const std::string theirs = testing::output_of("/usr/bin/python3 '" + (dir_ / "where.py").string() + "' '" +
+                                                      (dir_ / "bodies.json").string() + "'");
+        std::vector<std::string> where;
+        for (std::size_t at = 0, end; (end = theirs.find('\n', at)) != std::string::npos; at = end + 1)
+            where.push_back(theirs.substr(at, end - at));
+        return where;
+    }
 
     fs::path dir_;
     pid_t fake_ = 0;
@@ -201,22 +221,7 @@ TEST_F(CloudApi, AMalformedAnswerFailsWithWhereItWentWrong) {
     const std::vector<std::string> bodies = {record + " x", record + "\n\n  {}", "[\n " + record + "\n] ]",
                                              "[\n  {\"id\": \"é\", \"name\" 1}]", "", "  \n",
                                              record.substr(0, 40)};
-    json texts = json::array();
-    for (const std::string& b : bodies) texts.push_back(b);
-    write(dir_ / "bodies.json", texts.dump());
-    write(dir_ / "where.py",
-          "import json, sys\n"
-          "for body in json.load(open(sys.argv[1], encoding='utf-8')):\n"
-          "    try:\n"
-          "        json.loads(body)\n"
-          "        print('ok')\n"
-          "    except json.JSONDecodeError as e:\n"
-          "        print('line %d column %d' % (e.lineno, e.colno))\n");
-    const std::string theirs = testing::output_of("/usr/bin/python3 '" + (dir_ / "where.py").string() + "' '" +
-                                                  (dir_ / "bodies.json").string() + "'");
-    std::vector<std::string> where;
-    for (std::size_t at = 0, end; (end = theirs.find('\n', at)) != std::string::npos; at = end + 1)
-        where.push_back(theirs.substr(at, end - at));
+    const std::vector<std::string> where = where_python_stops(bodies);
     ASSERT_EQ(where.size(), bodies.size());
     for (std::size_t i = 0; i < bodies.size(); ++i) {
         const std::string error = i == 2 ? read_file_list(bodies[i]).error() : read_file_record(bodies[i]).error();
@@ -291,22 +296,7 @@ TEST_F(CloudApi, EveryKindOfFaultStandsWherePythonPutsIt) {
         "[\"abc", "\"abc", "", " \n ", "[", "{", "[{\"a\"", "[{\"a\":", "[\"\xc3\xa9\\u00e9\", x]",
         "[\n  {\"id\": \"\xc3\xa9\",\n   \"name\": [1, 2,, 3]}]", "[1] [2]", "[[[[]]]]]", "[true false]", "[-0.5e+x]",
     };
-    json texts = json::array();
-    for (const std::string& b : bodies) texts.push_back(b);
-    write(dir_ / "bodies.json", texts.dump());
-    write(dir_ / "where.py",
-          "import json, sys\n"
-          "for body in json.load(open(sys.argv[1], encoding='utf-8')):\n"
-          "    try:\n"
-          "        json.loads(body)\n"
-          "        print('ok')\n"
-          "    except json.JSONDecodeError as e:\n"
-          "        print('line %d column %d' % (e.lineno, e.colno))\n");
-    const std::string theirs = testing::output_of("/usr/bin/python3 '" + (dir_ / "where.py").string() + "' '" +
-                                                  (dir_ / "bodies.json").string() + "'");
-    std::vector<std::string> where;
-    for (std::size_t at = 0, end; (end = theirs.find('\n', at)) != std::string::npos; at = end + 1)
-        where.push_back(theirs.substr(at, end - at));
+    const std::vector<std::string> where = where_python_stops(bodies);
     ASSERT_EQ(where.size(), bodies.size());
     for (std::size_t i = 0; i < bodies.size(); ++i) {
         ASSERT_NE(where[i], "ok") << bodies[i];
