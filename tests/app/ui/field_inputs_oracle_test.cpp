@@ -4,10 +4,7 @@
 // (label "oracle"; OLVIK_ORACLE=1, node with playwright-core).
 
 #include <QApplication>
-#include <QProcess>
 #include <QTemporaryDir>
-
-#include <nlohmann/json.hpp>
 
 #include <cstdlib>
 #include <fstream>
@@ -16,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "chromium_boxes.h"
 #include "app/export/html_export.h"
 #include "app/inspector/field.h"
 #include "design-core/html/writer.h"
@@ -99,7 +97,7 @@ TEST_F(FieldInputs, OracleEachKindRefusesWithARingOrWritesChromiumsBox) {
     QTemporaryDir dir;
     std::vector<QString> pages;
     std::vector<std::string> traces;
-    std::vector<std::vector<std::pair<std::string, design_core::Rect>>> ours;
+    std::vector<testing::NamedBoxes> ours;
     for (const Row& row : rows) {
         ASSERT_EQ(std::string(row.outcomes).size(), inputs.size());
         for (std::size_t i = 0; i < inputs.size(); ++i) {
@@ -138,7 +136,7 @@ TEST_F(FieldInputs, OracleEachKindRefusesWithARingOrWritesChromiumsBox) {
                                                      .build();
             pages.push_back(file);
             traces.push_back(trace);
-            std::vector<std::pair<std::string, design_core::Rect>> mine;
+            testing::NamedBoxes mine;
             const design_core::Rect origin = box("root");
             for (const char* name : BOXES) {
                 const design_core::Rect r = box(name);
@@ -148,28 +146,9 @@ TEST_F(FieldInputs, OracleEachKindRefusesWithARingOrWritesChromiumsBox) {
         }
     }
     ASSERT_FALSE(pages.empty());
-    QStringList arguments{OLVIK_UI_ORACLES "/chromium_boxes.mjs"};
-    for (const QString& file : pages) arguments << file;
-    QProcess node;
-    node.start("node", arguments);
-    ASSERT_TRUE(node.waitForFinished(180000));
-    ASSERT_EQ(node.exitCode(), 0) << node.readAllStandardError().toStdString();
-    const nlohmann::json boxes = nlohmann::json::parse(node.readAllStandardOutput().toStdString());
-    ASSERT_EQ(boxes.size(), pages.size());
-    for (std::size_t p = 0; p < pages.size(); ++p) {
-        const auto& theirs = boxes[p];
-        ASSERT_TRUE(theirs.contains("root")) << traces[p];
-        const auto& origin = theirs["root"];
-        for (const auto& [name, rect] : ours[p]) {
-            SCOPED_TRACE(traces[p] + ": " + name);
-            ASSERT_TRUE(theirs.contains(name));
-            const auto& c = theirs[name];
-            EXPECT_NEAR(float(c[0]) - float(origin[0]), rect.x, 0.5f);
-            EXPECT_NEAR(float(c[1]) - float(origin[1]), rect.y, 0.5f);
-            EXPECT_NEAR(float(c[2]), rect.w, 0.5f);
-            EXPECT_NEAR(float(c[3]), rect.h, 0.5f);
-        }
-    }
+    const auto boxes = testing::chromium_boxes(OLVIK_UI_ORACLES "/chromium_boxes.mjs", pages);
+    ASSERT_TRUE(boxes);
+    for (std::size_t p = 0; p < pages.size(); ++p) testing::expect_boxes_near((*boxes)[p], ours[p], traces[p]);
 }
 
 }  // namespace

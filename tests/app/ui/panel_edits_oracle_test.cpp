@@ -5,11 +5,7 @@
 // within half a pixel (label "oracle"; OLVIK_ORACLE=1, node with playwright-core).
 
 #include <QApplication>
-#include <QMenu>
-#include <QProcess>
 #include <QTemporaryDir>
-
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cstdlib>
@@ -21,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include "chromium_boxes.h"
 #include "app/export/html_export.h"
 #include "app/inspector/token_list.h"
 #include "design-core/html/writer.h"
@@ -133,7 +130,7 @@ TEST_F(PanelRandomEdits, OracleSeededEditsAreOneStepEachAndExportChromiumsBoxes)
     add_tokens();
     QTemporaryDir dir;
     std::vector<QString> pages;
-    std::vector<std::vector<std::pair<std::string, design_core::Rect>>> ours;
+    std::vector<testing::NamedBoxes> ours;
     std::set<int> kinds_that_wrote;
     int links = 0, detaches = 0;
     for (unsigned seed = 1; seed <= 6; ++seed) {
@@ -184,7 +181,7 @@ TEST_F(PanelRandomEdits, OracleSeededEditsAreOneStepEachAndExportChromiumsBoxes)
                                                  root)
                                                  .build();
         pages.push_back(file);
-        std::vector<std::pair<std::string, design_core::Rect>> mine;
+        testing::NamedBoxes mine;
         const design_core::Rect origin = box("root");
         mine.push_back({"root", origin});
         for (int i = 0; i < CHILDREN; ++i) mine.push_back({"b" + std::to_string(i), box("b" + std::to_string(i))});
@@ -212,28 +209,9 @@ TEST_F(PanelRandomEdits, OracleSeededEditsAreOneStepEachAndExportChromiumsBoxes)
     EXPECT_EQ(kinds_that_wrote.size(), 5u);
     EXPECT_GT(links, 0);
     EXPECT_GT(detaches, 0);
-    QStringList arguments{OLVIK_UI_ORACLES "/chromium_boxes.mjs"};
-    for (const QString& file : pages) arguments << file;
-    QProcess node;
-    node.start("node", arguments);
-    ASSERT_TRUE(node.waitForFinished(180000));
-    ASSERT_EQ(node.exitCode(), 0) << node.readAllStandardError().toStdString();
-    const nlohmann::json boxes = nlohmann::json::parse(node.readAllStandardOutput().toStdString());
-    ASSERT_EQ(boxes.size(), pages.size());
-    for (std::size_t p = 0; p < pages.size(); ++p) {
-        const auto& theirs = boxes[p];
-        ASSERT_TRUE(theirs.contains("root")) << p;
-        const auto& origin = theirs["root"];
-        for (const auto& [name, rect] : ours[p]) {
-            SCOPED_TRACE("page " + std::to_string(p + 1) + " " + name);
-            ASSERT_TRUE(theirs.contains(name));
-            const auto& c = theirs[name];
-            EXPECT_NEAR(float(c[0]) - float(origin[0]), rect.x, 0.5f);
-            EXPECT_NEAR(float(c[1]) - float(origin[1]), rect.y, 0.5f);
-            EXPECT_NEAR(float(c[2]), rect.w, 0.5f);
-            EXPECT_NEAR(float(c[3]), rect.h, 0.5f);
-        }
-    }
+    const auto boxes = testing::chromium_boxes(OLVIK_UI_ORACLES "/chromium_boxes.mjs", pages);
+    ASSERT_TRUE(boxes);
+    for (std::size_t p = 0; p < pages.size(); ++p) testing::expect_boxes_near((*boxes)[p], ours[p], "page " + std::to_string(p + 1));
 }
 
 }  // namespace
