@@ -531,6 +531,29 @@ void expect_as_fresh(const Fixture& f) {
     }
 }
 
+// Every box of the engine, with its painted bounds, clips and text, equals a new engine's on the same document.
+void expect_boxes_as_fresh(Fixture& f) {
+    LayoutEngine fresh("system-ui, sans-serif");
+    fresh.update(f.doc, f.shaper, f.sizes);
+    ASSERT_EQ(f.engine.entries().size(), fresh.entries().size());
+    for (const auto& [id, e] : fresh.entries()) {
+        const LayoutBox* mine = f.engine.get(id);
+        const LayoutBox* theirs = fresh.get(id);
+        ASSERT_TRUE(mine && theirs) << id.to_string();
+        EXPECT_EQ(mine->rect, theirs->rect) << id.to_string();
+        EXPECT_EQ(mine->bounds, theirs->bounds) << id.to_string();
+        EXPECT_EQ(mine->clip, theirs->clip) << id.to_string();
+        EXPECT_EQ(mine->round_clip, theirs->round_clip) << id.to_string();
+        EXPECT_EQ(mine->text.has_value(), theirs->text.has_value()) << id.to_string();
+        if (mine->text && theirs->text) {
+            EXPECT_TRUE(mine->text->layout->lines == theirs->text->layout->lines) << id.to_string();
+            EXPECT_EQ(mine->text->x, theirs->text->x) << id.to_string();
+            EXPECT_EQ(mine->text->y, theirs->text->y) << id.to_string();
+            EXPECT_EQ(mine->text->width, theirs->text->width) << id.to_string();
+        }
+    }
+}
+
 // The width an inline-block shrinks to fit in follows an edit of its parent's padding or display alone, as
 // in a fresh layout ("Frame order" is 110 px at 10 px a character, "Frame" 50, the object's padding 24).
 TEST(LayoutEngine, InlineBlockFollowsItsParentsPaddingEdits) {
@@ -945,24 +968,7 @@ TEST(LayoutEngine, AnEditPlacesOnlyWhatItChanged) {
         EXPECT_EQ(stats.recomputed.size(), c.recomputed);
         EXPECT_EQ(stats.boxes_placed, c.placed);
         EXPECT_EQ(stats.boxes_moved, c.moved);
-        LayoutEngine fresh("system-ui, sans-serif");
-        fresh.update(f.doc, f.shaper, f.sizes);
-        ASSERT_EQ(f.engine.entries().size(), fresh.entries().size());
-        for (const auto& [id, e] : fresh.entries()) {
-            const LayoutBox* mine = f.engine.get(id);
-            const LayoutBox* theirs = fresh.get(id);
-            ASSERT_TRUE(mine && theirs) << id.to_string();
-            EXPECT_EQ(mine->rect, theirs->rect) << id.to_string();
-            EXPECT_EQ(mine->bounds, theirs->bounds) << id.to_string();
-            EXPECT_EQ(mine->clip, theirs->clip) << id.to_string();
-            EXPECT_EQ(mine->text.has_value(), theirs->text.has_value()) << id.to_string();
-            if (mine->text && theirs->text) {
-                EXPECT_TRUE(mine->text->layout->lines == theirs->text->layout->lines) << id.to_string();
-                EXPECT_EQ(mine->text->x, theirs->text->x) << id.to_string();
-                EXPECT_EQ(mine->text->y, theirs->text->y) << id.to_string();
-                EXPECT_EQ(mine->text->width, theirs->text->width) << id.to_string();
-            }
-        }
+        expect_boxes_as_fresh(f);
     }
 }
 
@@ -1009,18 +1015,7 @@ TEST(LayoutEngine, MovedBoxesHaveTheBoundsOfAFreshLayout) {
         c.edit(f.doc, first);
         f.update();
         EXPECT_GT(f.engine.last_update().boxes_moved, 0u);
-        LayoutEngine fresh("system-ui, sans-serif");
-        fresh.update(f.doc, f.shaper, f.sizes);
-        ASSERT_EQ(f.engine.entries().size(), fresh.entries().size());
-        for (const auto& [id, e] : fresh.entries()) {
-            const LayoutBox* mine = f.engine.get(id);
-            const LayoutBox* theirs = fresh.get(id);
-            ASSERT_TRUE(mine && theirs) << id.to_string();
-            EXPECT_EQ(mine->rect, theirs->rect) << id.to_string();
-            EXPECT_EQ(mine->bounds, theirs->bounds) << id.to_string();
-            EXPECT_EQ(mine->clip, theirs->clip) << id.to_string();
-            EXPECT_EQ(mine->round_clip, theirs->round_clip) << id.to_string();
-        }
+        expect_boxes_as_fresh(f);
     }
 }
 
@@ -1044,17 +1039,7 @@ TEST(LayoutEngine, DraggingAnAbsoluteLayerPlacesOnlyItsSubtree) {
         const UpdateStats& stats = f.engine.last_update();
         EXPECT_EQ(stats.recomputed, std::vector<NodeId>{layer});
         EXPECT_LE(stats.boxes_placed + stats.boxes_moved, 1u + 1 + 3);  // the root, the layer, its texts
-        LayoutEngine fresh("system-ui, sans-serif");
-        fresh.update(f.doc, f.shaper, f.sizes);
-        ASSERT_EQ(f.engine.entries().size(), fresh.entries().size());
-        for (const auto& [id, e] : fresh.entries()) {
-            const LayoutBox* mine = f.engine.get(id);
-            const LayoutBox* theirs = fresh.get(id);
-            ASSERT_TRUE(mine && theirs) << id.to_string();
-            EXPECT_EQ(mine->rect, theirs->rect) << id.to_string();
-            EXPECT_EQ(mine->bounds, theirs->bounds) << id.to_string();
-            EXPECT_EQ(mine->clip, theirs->clip) << id.to_string();
-        }
+        expect_boxes_as_fresh(f);
         EXPECT_EQ(f.engine.get(layer)->rect.x, float(left));
     }
 }
