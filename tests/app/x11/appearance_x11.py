@@ -18,7 +18,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from PIL import Image  # noqa: E402
 from session import Session  # noqa: E402
-from ui_script import onboarded_config, stop, verdict, visible_windows, wait_for, xdotool  # noqa: E402
+from ui_script import Checks, onboarded_config, stop, verdict, visible_windows, wait_for, xdotool  # noqa: E402
 
 PROGRAM, PORTAL, DESIGN = sys.argv[1], sys.argv[2], sys.argv[3]
 SHOTS = sys.argv[4] if len(sys.argv) > 4 else None
@@ -61,12 +61,8 @@ def brightness(session, folder, box):
 
 
 def main():
-    failures = []
-
-    def check(condition, message):
-        if not condition:
-            failures.append(message)
-            print("FAIL:", message, file=sys.stderr)
+    check = Checks()
+    failures = check.failures
 
     folder, config = onboarded_config("olvik-appearance-x11-", KEY)
     program = None

@@ -13,7 +13,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from session import Session  # noqa: E402
-from ui_script import Script, verdict, wait_for, xdotool  # noqa: E402
+from ui_script import Checks, Script, verdict, wait_for, xdotool  # noqa: E402
 
 SCRIPT = sys.argv[1]
 SHOTS = sys.argv[2] if len(sys.argv) > 2 else None
@@ -67,13 +67,8 @@ RETURN = [
 
 
 def main():
-    failures = []
-
-    def check(condition, message):
-        if not condition:
-            failures.append(message)
-            print("FAIL:", message, file=sys.stderr)
-        return condition
+    check = Checks()
+    failures = check.failures
 
     with Session("1280x1000") as session:
         env = session.env

@@ -23,7 +23,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 from atspi import focused, walk  # noqa: E402
 from session import Session  # noqa: E402
-from ui_script import onboarded_config, stop, verdict, visible_windows, wait_for, xdotool  # noqa: E402
+from ui_script import Checks, onboarded_config, stop, verdict, visible_windows, wait_for, xdotool  # noqa: E402
 
 PROGRAM = sys.argv[1]
 SHOTS = sys.argv[2] if len(sys.argv) > 2 else None
@@ -44,13 +44,8 @@ def admin(api, path, body):
 
 
 def main():
-    failures = []
-
-    def check(condition, message):
-        if not condition:
-            failures.append(message)
-            print("FAIL:", message, file=sys.stderr)
-        return condition
+    check = Checks()
+    failures = check.failures
 
     folder, config = onboarded_config("olvik-home-keys-x11-", KEY)
     pages = []

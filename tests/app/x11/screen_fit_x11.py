@@ -17,7 +17,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from session import Session  # noqa: E402
-from ui_script import onboarded_config, stop, verdict, visible_windows, wait_for, xdotool  # noqa: E402
+from ui_script import Checks, onboarded_config, stop, verdict, visible_windows, wait_for, xdotool  # noqa: E402
 
 PROGRAM = sys.argv[1]
 SHOTS = sys.argv[2] if len(sys.argv) > 2 else None
@@ -61,12 +61,8 @@ def settled_frame(env, window):
 
 
 def main():
-    failures = []
-
-    def check(condition, message):
-        if not condition:
-            failures.append(message)
-            print("FAIL:", message, file=sys.stderr)
+    check = Checks()
+    failures = check.failures
 
     folder, config = onboarded_config("olvik-screen-fit-x11-", KEY)
     try:

@@ -121,6 +121,20 @@ def stop(program, timeout=5):
         program.wait(timeout=timeout)
 
 
+class Checks:
+    """A run's checks, called as `check(condition, message)`: each that fails is said on stderr and kept in
+    `failures` for the verdict; the call answers the condition."""
+
+    def __init__(self):
+        self.failures = []
+
+    def __call__(self, condition, message):
+        if not condition:
+            self.failures.append(message)
+            print("FAIL:", message, file=sys.stderr)
+        return condition
+
+
 def verdict(failures, held):
     """The exit status of a run of checks: how many failed on stderr, or the sentence `held` when none did."""
     if failures:

@@ -24,7 +24,7 @@ import urllib.request
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from session import Session  # noqa: E402
-from ui_script import verdict, visible_windows, wait_for, xdotool  # noqa: E402
+from ui_script import Checks, verdict, visible_windows, wait_for, xdotool  # noqa: E402
 
 PROGRAM, READER = sys.argv[1], sys.argv[2]
 SHOTS = sys.argv[3] if len(sys.argv) > 3 else None
@@ -87,12 +87,8 @@ class Mcp:
 
 
 def main():
-    failures = []
-
-    def check(condition, message):
-        if not condition:
-            failures.append(message)
-            print("FAIL:", message, file=sys.stderr)
+    check = Checks()
+    failures = check.failures
 
     subprocess.run(["secret-tool", "store", "--label", "Olvik document key", "application", "olvik", "service",
                     "Olvik document key", "account", "documents"], input=KEY.encode(), check=True)
