@@ -16,7 +16,6 @@
 #include "chromium_boxes.h"
 #include "app/export/html_export.h"
 #include "app/inspector/field.h"
-#include "design-core/html/writer.h"
 #include "panel_fixture.h"
 #include "ui_test.h"
 
@@ -47,19 +46,6 @@ const char* const BOXES[] = {"root", "box", "row", "grow", "rest", "grid", "g1",
 
 class FieldInputs : public PanelFixture {
   protected:
-    std::string page() const {
-        return design_core::html::document_to_html(editor_->document, {}, "Inter", "Design", false);
-    }
-    void clear() {
-        {
-            Editor::Update update(*editor_);
-            editor_->document.checkpoint();
-            for (NodeId id : std::vector<NodeId>(editor_->document.roots())) editor_->document.remove(id);
-            editor_->changed();
-        }
-        editor_->select({});
-        settle();
-    }
     inspector::Field* field_of(QWidget* input) {
         for (QWidget* w = input; w != nullptr; w = w->parentWidget())
             if (auto* field = qobject_cast<inspector::Field*>(w)) return field;

@@ -20,7 +20,6 @@
 #include "chromium_boxes.h"
 #include "app/export/html_export.h"
 #include "app/inspector/token_list.h"
-#include "design-core/html/writer.h"
 #include "panel_fixture.h"
 #include "ui_test.h"
 
@@ -51,9 +50,6 @@ std::string generated_page(std::mt19937& random) {
 
 class PanelRandomEdits : public PanelFixture {
   protected:
-    std::string page() const {
-        return design_core::html::document_to_html(editor_->document, {}, "Inter", "Design", false);
-    }
     QLineEdit* input(const QString& id) { return qobject_cast<QLineEdit*>(shown(id)); }
     void add_tokens() {
         auto done = editor_->edit_theme([](design_core::Document& doc) -> design_core::Result<design_core::Unit, std::string> {
@@ -196,14 +192,7 @@ TEST_F(PanelRandomEdits, OracleSeededEditsAreOneStepEachAndExportChromiumsBoxes)
         settle();
         EXPECT_EQ(page(), edited);
         // The next seed on an empty design.
-        {
-            Editor::Update update(*editor_);
-            editor_->document.checkpoint();
-            for (NodeId id : std::vector<NodeId>(editor_->document.roots())) editor_->document.remove(id);
-            editor_->changed();
-        }
-        editor_->select({});
-        settle();
+        clear();
     }
     // Every kind of edit wrote, and tokens were both linked and detached.
     EXPECT_EQ(kinds_that_wrote.size(), 5u);

@@ -16,6 +16,7 @@
 #include "app/inspector/inspector.h"
 #include "app/inspector/rows.h"
 #include "app/look/palette.h"
+#include "design-core/html/writer.h"
 #include "design-core/ops/insert.h"
 #include "ui_test.h"
 
@@ -84,6 +85,21 @@ class PanelFixture : public ui_test::UiTest {
                declared(name, "left");
     }
     std::size_t depth() const { return editor_->document.undo_steps().size(); }
+    // The design as the stored page writes it.
+    std::string page() const {
+        return design_core::html::document_to_html(editor_->document, {}, "Inter", "Design", false);
+    }
+    // Every layer removed in one step, nothing selected.
+    void clear() {
+        {
+            Editor::Update update(*editor_);
+            editor_->document.checkpoint();
+            for (NodeId id : std::vector<NodeId>(editor_->document.roots())) editor_->document.remove(id);
+            editor_->changed();
+        }
+        editor_->select({});
+        settle();
+    }
     void press(const QString& id) {
         QWidget* w = shown(id);
         ASSERT_NE(w, nullptr) << id.toStdString();
