@@ -32,38 +32,58 @@ std::string_view last_name(std::string_view path) {
     return last;
 }
 
+// The UTF-8 sequence that begins at `i` (Unicode §3.9, Table 3-7): the bytes of its longest valid
+// beginning (at least one), and whether they are a whole sequence.
+struct Sequence {
+    std::size_t length;
+    bool whole;
+};
+
+Sequence sequence_at(std::string_view text, std::size_t i) {
+    auto bytes = reinterpret_cast<const unsigned char*>(text.data());
+    const unsigned char lead = bytes[i];
+    if (lead < 0x80) return {1, true};
+    const std::size_t length = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
+                               : lead >= 0xF0 && lead <= 0xF4                                  ? 4
+                                                                                               : 0;
+    // The accepted range of the second byte.
+    unsigned char low = 0x80, high = 0xBF;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+    std::size_t k = 1;
+    if (length > 1 && i + 1 < text.size() && bytes[i + 1] >= low && bytes[i + 1] <= high) {
+        k = 2;
+        while (k < length && i + k < text.size() && (bytes[i + k] & 0xC0) == 0x80) ++k;
+    }
+    return {k, length > 0 && k == length};
+}
+
 }  // namespace
 
 std::string display(std::string_view path) {
     std::string out;
     out.reserve(path.size());
-    std::size_t i = 0;
-    auto bytes = reinterpret_cast<const unsigned char*>(path.data());
-    while (i < path.size()) {
-        unsigned char lead = bytes[i];
-        std::size_t length = lead < 0x80 ? 1 : lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
-                                          : lead >= 0xF0 && lead <= 0xF4                                  ? 4
-                                                                                                           : 0;
-        // The accepted range of the second byte (Unicode §3.9, Table 3-7).
-        unsigned char low = 0x80, high = 0xBF;
-        if (lead == 0xE0) low = 0xA0;
-        if (lead == 0xED) high = 0x9F;
-        if (lead == 0xF0) low = 0x90;
-        if (lead == 0xF4) high = 0x8F;
-        // The longest valid beginning of a sequence; a whole one is copied, else it is one U+FFFD.
-        std::size_t k = 1;
-        if (length > 1 && i + 1 < path.size() && bytes[i + 1] >= low && bytes[i + 1] <= high) {
-            k = 2;
-            while (k < length && i + k < path.size() && (bytes[i + k] & 0xC0) == 0x80) ++k;
-        }
-        if (length > 0 && k == length) {
-            out.append(path.substr(i, length));
+    for (std::size_t i = 0; i < path.size();) {
+        const Sequence at = sequence_at(path, i);
+        if (at.whole) {
+            out.append(path.substr(i, at.length));
         } else {
             out.append("\xEF\xBF\xBD");
         }
-        i += k;
+        i += at.length;
     }
     return out;
+}
+
+bool valid_utf8(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const Sequence at = sequence_at(text, i);
+        if (!at.whole) return false;
+        i += at.length;
+    }
+    return true;
 }
 
 std::string file_name(std::string_view path) {

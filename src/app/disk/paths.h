@@ -9,6 +9,8 @@ namespace olvik::file {
 
 // The path as text for messages: invalid UTF-8 replaced by U+FFFD.
 std::string display(std::string_view path);
+// Whether the text is UTF-8 as `display` keeps it whole, read in place.
+bool valid_utf8(std::string_view text);
 
 // The last component as text; the whole path when it does not end in a normal name ("/", "..").
 std::string file_name(std::string_view path);

@@ -43,33 +43,6 @@ text::FontBytes share_font(const design_file::SecretBytes& bytes) {
     return text::FontBytes::make(bytes.data(), bytes.data() + bytes.size());
 }
 
-// Whether the text is UTF-8 (Unicode §3.9, Table 3-7: no overlong form, surrogate or value past U+10FFFF),
-// read in place: the decrypted page is not copied.
-bool valid_utf8(std::string_view text) {
-    auto bytes = reinterpret_cast<const unsigned char*>(text.data());
-    for (std::size_t i = 0; i < text.size();) {
-        const unsigned char lead = bytes[i];
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        }
-        const std::size_t length = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
-                                   : lead >= 0xF0 && lead <= 0xF4                                  ? 4
-                                                                                                   : 0;
-        if (length == 0 || text.size() - i < length) return false;
-        unsigned char low = 0x80, high = 0xBF;
-        if (lead == 0xE0) low = 0xA0;
-        if (lead == 0xED) high = 0x9F;
-        if (lead == 0xF0) low = 0x90;
-        if (lead == 0xF4) high = 0x8F;
-        if (bytes[i + 1] < low || bytes[i + 1] > high) return false;
-        for (std::size_t k = 2; k < length; ++k)
-            if ((bytes[i + k] & 0xC0) != 0x80) return false;
-        i += length;
-    }
-    return true;
-}
-
 // A data-page value as a page index: an unsigned decimal with an optional "+", below `pages`.
 std::size_t page_index(std::optional<std::string_view> value, std::size_t pages) {
     if (!value) return 0;
