@@ -357,8 +357,6 @@ Cascade Cascade::over(const Dom& dom, Stylesheets ua, Stylesheets sheets, bool p
 
 namespace {
 
-// `Cascade::matched` without copying the rules' declarations: the element's presentational hints and
-// inline declarations are kept in `own`, which must outlive the answer.
 // The forms of the element's style attribute from `memo`, worked out and kept there when the text is new
 // and the memo has room; nothing when the element has no style attribute or the memo is full.
 const StyleAttributeMemo::Forms* style_attribute_forms(const Cascade& cascade, const DNode& node,
@@ -381,6 +379,9 @@ const StyleAttributeMemo::Forms* style_attribute_forms(const Cascade& cascade, c
     return memo.by_text.emplace(std::string(*style), std::move(forms)).first->second.get();
 }
 
+// `Cascade::matched` without copying the rules' declarations: the element's presentational hints and
+// inline declarations are kept in `own` (the style attribute's in `memo`, when given), which must
+// outlive the answer.
 MatchedRefs matched_refs(const Cascade& cascade, NodeIndex element, std::optional<PseudoElement> pseudo,
                          Matched& own, StyleAttributeMemo* memo = nullptr) {
     OLVIK_CHECK(cascade.dom && element < cascade.dom->size(), "element outside the import tree");
