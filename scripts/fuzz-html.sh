@@ -60,6 +60,8 @@ clang++ "${flags[@]}" tests/design-core/fuzz/jsx_eval_fuzz.cpp "${objects[@]}" \
   $(pkg-config --libs mozjs-102 icu-uc icu-i18n tree-sitter libpcre2-8) -pthread -o "$out/jsx-eval-fuzz"
 mkdir -p "$out/corpus-jsx-eval-fuzz"
 echo "== jsx-eval-fuzz: $runs inputs, at most $seconds s"
-ASAN_OPTIONS=detect_leaks=1 "$out/jsx-eval-fuzz" -runs="$runs" -max_total_time="$seconds" -max_len=8192 -timeout=30 \
+# An input that spends the evaluator's step budget runs for about 17 s under the sanitizers on a quiet machine
+# and stops at its 30 s time limit on a loaded one, so the harness waits well past that.
+ASAN_OPTIONS=detect_leaks=1 "$out/jsx-eval-fuzz" -runs="$runs" -max_total_time="$seconds" -max_len=8192 -timeout=60 \
   -rss_limit_mb=2048 -seed=1 -artifact_prefix="$out/" -print_final_stats=0 "$out/corpus-jsx-eval-fuzz" \
   tests/design-core/fuzz/jsx-seeds tests/design-core/jsx/react tests/design-core/jsx/data/snippets 2>&1 | tail -n 3

@@ -1,8 +1,8 @@
 // libFuzzer target for the JSX evaluator: TSX text in, evaluated and rendered to a page under the
 // evaluator's bounds, as a pasted snippet is (no project files; packages by their substitutes). An input
 // that starts with "=" is one expression, rendered as the JSON of its value, so that the node table's rows
-// seed it. Beyond the sanitizers: the same input twice gives the same page or the same error, and the page
-// is valid UTF-8.
+// seed it. Beyond the sanitizers: the same input twice gives the same page or the same error (unless a bound
+// stopped it), and the page is valid UTF-8.
 
 #include <cstddef>
 #include <cstdint>
@@ -81,6 +81,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string source = source_of(std::string_view(reinterpret_cast<const char*>(data), size));
     NoFiles host;
     const auto first = jsx::jsx_to_html(source, std::nullopt, host);
+    // A run cut short by a bound is not run again: the time and backtracking bounds are clocks, so a second
+    // run may stop at another one, and a run that spends the step budget takes most of the harness's time.
+    if (!first.ok() && first.error().starts_with("the conversion stopped at ")) return 0;
     const auto second = jsx::jsx_to_html(source, std::nullopt, host);
     if (first.ok() != second.ok()) broken("one input gave a page once and an error once");
     if (first.ok()) {
