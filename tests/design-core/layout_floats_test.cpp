@@ -376,3 +376,33 @@ TEST(Floats, FloatsKeepTheirPercentageMarginsBesideAnOuterFloat) {
     EXPECT_FLOAT_EQ(f.rect(first).x, 103);
     EXPECT_FLOAT_EQ(f.rect(second).x, 199);
 }
+
+// Notes (an avatar floated beside a body with its own formatting context, no clearfix) beside a tall
+// figure: each avatar goes beside the one above it when that one reaches down into its note, each body
+// beside both, as Chromium places them. Later notes add no pass (one pass corrects every sibling), so the
+// chain of eight settles well before the bound on passes.
+TEST(Floats, NotesBesideATallFigureSettle) {
+    Fixture f;
+    const NodeId root = add_root(f.doc, "width: 420px");
+    add_node(f.doc, root, "div", "float: right; width: 160px; height: 360px; margin: 0 0 8px 12px");
+    add_node(f.doc, root, "div", "height: 18px; margin-bottom: 12px");
+    const float heights[] = {20, 40, 60, 60, 20, 40, 60, 40};
+    std::vector<NodeId> avatars;
+    std::vector<NodeId> bodies;
+    for (float h : heights) {
+        const NodeId note = add_node(f.doc, root, "div", "margin-bottom: 8px");
+        avatars.push_back(add_node(f.doc, note, "div", "float: left; width: 32px; height: 32px; margin-right: 8px"));
+        bodies.push_back(add_node(f.doc, note, "div", "overflow: hidden; height: " + std::to_string(int(h)) + "px"));
+    }
+    f.update();
+    const Rect want_avatars[] = {{0, 30, 32, 32},  {40, 58, 32, 32},  {0, 106, 32, 32}, {0, 174, 32, 32},
+                                 {0, 242, 32, 32}, {40, 270, 32, 32}, {0, 318, 32, 32}, {0, 386, 32, 32}};
+    const float want_body_x[] = {40, 80, 40, 40, 40, 80, 40, 40};
+    for (std::size_t i = 0; i < avatars.size(); ++i) {
+        EXPECT_EQ(f.rect(avatars[i]), want_avatars[i]) << i;
+        const Rect body = f.rect(bodies[i]);
+        EXPECT_FLOAT_EQ(body.x, want_body_x[i]) << i;
+        EXPECT_FLOAT_EQ(body.w, (i + 1 < avatars.size() ? 248 : 420) - want_body_x[i]) << i;  // the figure's edge
+    }
+    EXPECT_LT(f.engine.last_update().layout_passes, 12);
+}

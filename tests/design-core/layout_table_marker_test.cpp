@@ -229,6 +229,58 @@ TEST(TableColumns, CollapsedCellsLayOutWithHalfTheirBorders) {
     EXPECT_FALSE(engine.computed(box)->paint.centred_border);
 }
 
+// A declared width of a cell is the most its columns need, never less than its content; the cell fills
+// its columns whatever it declares; columns of a declared width take no share of a table's spare width
+// while columns of automatic width are there to take it. ("ab" is 20 px, "a" 10, "bb" 20.)
+TEST(TableColumns, DeclaredCellWidthsAreTheirColumnsMaximums) {
+    struct Case {
+        const char* table;  // the table's own width
+        const char* head;   // the style of a head cell over both columns; none when null
+        const char* first;  // the style of the first body cell
+        float table_w, head_w, first_w, second_w;
+    } cases[] = {
+        {"width: fit-content", "width: 100px", "", 100, 100, 33.33f, 66.67f},  // past the maximums, 10 : 20
+        {"width: fit-content", "width: 10px", "", 30, 30, 10, 20},             // its content is wider
+        {"width: 50px", "width: 100px", "", 50, 50, 16.67f, 33.33f},           // the table keeps its width
+        {"width: fit-content", "width: 100px; box-sizing: content-box; padding: 0 5px", "", 110, 110, 36.67f, 73.33f},
+        {"width: 200px", nullptr, "width: 40px", 200, 0, 40, 160},             // the automatic column takes the rest
+        {"width: 20px", nullptr, "width: 40px", 30, 0, 10, 20},                // no less than the minimums
+        {"width: 200px", nullptr, "width: 40px; box-sizing: content-box; padding: 0 5px", 200, 0, 50, 150},
+    };
+    for (const Case& c : cases) {
+        Document doc;
+        FixedShaper shaper;
+        TableSizes sizes;
+        LayoutEngine engine{"system-ui, sans-serif"};
+        const NodeId root = add_root(doc, "width: 300px");
+        const NodeId table = add_node(doc, root, "table",
+                                      std::string("display: grid; grid-template-columns: repeat(2, auto); ") + c.table);
+        const int body = c.head ? 2 : 1;
+        NodeId head{};
+        if (c.head)
+            head = add_node(doc, table, "th", std::string("grid-row: 1 / span 1; grid-column: 1 / span 2; ") + c.head,
+                            Content::text("ab"));
+        const std::string row = "grid-row: " + std::to_string(body) + " / span 1; ";
+        const NodeId first = add_node(doc, table, "td", row + "grid-column: 1 / span 1; " + c.first, Content::text("a"));
+        const NodeId second = add_node(doc, table, "td", row + "grid-column: 2 / span 1", Content::text("bb"));
+        engine.update(doc, shaper, sizes);
+        const std::string what = std::string(c.table) + " | " + (c.head ? c.head : "") + " | " + c.first;
+        EXPECT_NEAR(engine.get(table)->rect.w, c.table_w, 0.01) << what;
+        if (c.head) {
+            EXPECT_NEAR(engine.get(head)->rect.w, c.head_w, 0.01) << what;
+            EXPECT_NEAR(engine.get(head)->rect.x, 0, 0.01) << what;
+        }
+        EXPECT_NEAR(engine.get(first)->rect.w, c.first_w, 0.01) << what;
+        EXPECT_NEAR(engine.get(second)->rect.x, c.first_w, 0.01) << what;
+        EXPECT_NEAR(engine.get(second)->rect.w, c.second_w, 0.01) << what;
+        // The table laid out again without its cells' styles computed again keeps its columns.
+        doc.node_mut(root)->style.set("width", "310px");
+        engine.update(doc, shaper, sizes);
+        EXPECT_NEAR(engine.get(first)->rect.w, c.first_w, 0.01) << what;
+        EXPECT_NEAR(engine.get(second)->rect.w, c.second_w, 0.01) << what;
+    }
+}
+
 TEST(ListMarkers, Texts) {
     struct Case {
         const char* type;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -47,6 +48,28 @@ box_layout::Dimension table_minimum(box_layout::Dimension own, float needed, box
     return own;
 }
 
+// A cell lays out at automatic width, filling the columns it spans; a width it declares in px sizes
+// those columns instead (css-tables-3 §3.9.2: as Chromium does, it is the cell's maximum width, never
+// less than its min-content width, which stays its minimum). Returns the declared width, if any.
+// AD-HOC: the declared width moves to the cell's platform flex basis, which a grid item never reads,
+// and stays there until the cell's style is computed again; so a cell of automatic width that declares
+// a flex basis in px sizes its columns by it.
+std::optional<box_layout::Dimension> take_declared_width(box_layout::Tree& tree, box_layout::NodeId cell) {
+    const box_layout::BoxStyle& style = tree.style(cell);
+    if (style.size.width.kind == box_layout::Dimension::Kind::Length) {
+        box_layout::BoxStyle updated = style;
+        updated.flex_basis = style.size.width;
+        updated.size.width = box_layout::Dimension::auto_();
+        const box_layout::Dimension declared = style.size.width;
+        tree.set_style(cell, std::move(updated));
+        tree.mark_dirty(cell);
+        return declared;
+    }
+    if (style.size.width.is_auto() && style.flex_basis.kind == box_layout::Dimension::Kind::Length)
+        return style.flex_basis;
+    return std::nullopt;
+}
+
 struct ColumnSpan {
     std::size_t first = 0;
     std::size_t end = 0;
@@ -54,24 +77,54 @@ struct ColumnSpan {
     float max = 0;
 };
 
-// The widths that columns of automatic width, with minimum widths `mins` and maximum widths `maxes`, take
-// in `target` px (css-tables-3 §3.9.3, the max guess and above it): never less than their minimums; up to
-// their maximums, each growing in proportion to its range between the two; past them, each growing in
-// proportion to its maximum, or all equally when none has one.
-std::vector<float> distribute_width(float target, std::span<const float> mins, std::span<const float> maxes) {
+// The widths that columns with minimum widths `mins` and maximum widths `maxes` take in `target` px
+// (css-tables-3 §3.9.3): never less than their minimums; up to their maximums, the columns of a declared
+// width (`fixed`, none when empty) first, each growing in proportion to its range between the two; past
+// them, the columns of automatic width that hold content (all columns when none does), each growing in
+// proportion to its maximum, or all equally when no column has one.
+std::vector<float> distribute_width(float target, std::span<const float> mins, std::span<const float> maxes,
+                                    std::span<const char> fixed = {}) {
+    const std::size_t n = mins.size();
+    auto is_fixed = [&](std::size_t i) { return i < fixed.size() && fixed[i]; };
     float sum_min = 0;
     float sum_max = 0;
-    for (std::size_t i = 0; i < mins.size(); ++i) {
+    float fixed_range = 0;
+    float auto_max = 0;
+    bool any_auto = false;
+    for (std::size_t i = 0; i < n; ++i) {
         sum_min += mins[i];
         sum_max += maxes[i];
+        if (is_fixed(i)) {
+            fixed_range += maxes[i] - mins[i];
+        } else {
+            auto_max += maxes[i];
+            any_auto = true;
+        }
     }
-    const float range = sum_max - sum_min;
-    std::vector<float> widths(mins.size(), 0.0f);
-    for (std::size_t i = 0; i < mins.size(); ++i) {
-        if (!(target > sum_min)) widths[i] = mins[i];
-        else if (target < sum_max) widths[i] = mins[i] + (maxes[i] - mins[i]) * (target - sum_min) / range;
-        else if (sum_max > 0) widths[i] = maxes[i] + (target - sum_max) * maxes[i] / sum_max;
-        else widths[i] = target / static_cast<float>(mins.size());
+    // With every column of a declared width, they all grow as columns of automatic width do.
+    if (!any_auto) fixed_range = 0;
+    const float auto_range = sum_max - sum_min - fixed_range;
+    const bool excess_to_auto = any_auto && auto_max > 0 && auto_max < sum_max;
+    std::vector<float> widths(n, 0.0f);
+    for (std::size_t i = 0; i < n; ++i) {
+        const bool first = any_auto && is_fixed(i);  // grows before the columns of automatic width
+        const float range = maxes[i] - mins[i];
+        const float grown = target - sum_min;
+        const float excess = target - sum_max;
+        if (!(target > sum_min)) {
+            widths[i] = mins[i];
+        } else if (target < sum_max && first) {
+            widths[i] = mins[i] + (grown < fixed_range ? range * grown / fixed_range : range);
+        } else if (target < sum_max) {
+            const bool grows = grown > fixed_range && auto_range > 0;
+            widths[i] = mins[i] + (grows ? range * (grown - fixed_range) / auto_range : 0);
+        } else if (excess_to_auto) {
+            widths[i] = is_fixed(i) ? maxes[i] : maxes[i] + excess * maxes[i] / auto_max;
+        } else if (sum_max > 0) {
+            widths[i] = maxes[i] + excess * maxes[i] / sum_max;
+        } else {
+            widths[i] = target / static_cast<float>(n);
+        }
     }
     return widths;
 }
@@ -92,6 +145,7 @@ void size_table_columns(CalcView& view, box_layout::NodeId table, const box_layo
     // Cells: each measured at its min-content and max-content width.
     std::vector<float> mins(n, 0.0f);
     std::vector<float> maxes(n, 0.0f);
+    std::vector<char> fixed(n, 0);  // the columns a cell of one column declares a width for
     std::vector<ColumnSpan> spans;
     // A caption (an item across every column, to the last line) sizes no column: the table is at least
     // as wide as its min-content width (css-tables-3 §3.9.1, CAPMIN).
@@ -105,19 +159,38 @@ void size_table_columns(CalcView& view, box_layout::NodeId table, const box_layo
         const std::size_t span = placement.end.kind == box_layout::GridLine::Kind::Span && placement.end.value >= 2
                                      ? static_cast<std::size_t>(placement.end.value)
                                      : 1;
-        const box_layout::Rect<float> margin = box_layout::resolve_or_zero(tree.style(cell).margin, parent, view);
+        const bool caption = placement.end.kind == box_layout::GridLine::Kind::Line && placement.end.value < 0;
+        const std::optional<box_layout::Dimension> declared =
+            caption ? std::nullopt : take_declared_width(tree, cell);
+        const box_layout::BoxStyle& cell_style = tree.style(cell);
+        const box_layout::Rect<float> margin = box_layout::resolve_or_zero(cell_style.margin, parent, view);
+        // The declared width as a border box.
+        float declared_width = 0;
+        if (declared) {
+            declared_width = declared->value;
+            if (cell_style.box_sizing == box_layout::BoxSizing::ContentBox) {
+                const box_layout::Rect<float> insets = box_layout::resolve_or_zero(cell_style.padding, parent, view);
+                declared_width += insets.left + insets.right + cell_style.border.left + cell_style.border.right;
+            }
+        }
         box_layout::LayoutInput request;
         request.run_mode = box_layout::RunMode::ComputeSize;
         request.sizing_mode = box_layout::SizingMode::InherentSize;
         request.axis = box_layout::RequestedAxis::Horizontal;
         request.available_space = {AvailableSpace::min_content(), AvailableSpace::max_content()};
         const float min = margin.left + margin.right + view.layout_child(cell, request, nullptr).size.width;
-        if (placement.end.kind == box_layout::GridLine::Kind::Line && placement.end.value < 0) {
+        if (caption) {
             raise(caption_min, min);
             continue;
         }
-        request.available_space.width = AvailableSpace::max_content();
-        const float max = margin.left + margin.right + view.layout_child(cell, request, nullptr).size.width;
+        float max = 0;
+        if (declared) {
+            max = margin.left + margin.right + declared_width;
+            if (span == 1) fixed[index] = 1;
+        } else {
+            request.available_space.width = AvailableSpace::max_content();
+            max = margin.left + margin.right + view.layout_child(cell, request, nullptr).size.width;
+        }
         if (span == 1) {
             raise(mins[index], min);
             raise(maxes[index], std::isnan(min) ? max : std::isnan(max) ? min : std::max(min, max));
@@ -182,7 +255,7 @@ void size_table_columns(CalcView& view, box_layout::NodeId table, const box_layo
     const float caption_columns = caption_min - static_cast<float>(n - 1) * gap;
     target = std::max(target, caption_columns);
     // Column widths.
-    const std::vector<float> widths = distribute_width(target, mins, maxes);
+    const std::vector<float> widths = distribute_width(target, mins, maxes, fixed);
     std::vector<box_layout::TemplateComponent> tracks;
     tracks.reserve(n);
     for (float w : widths)
