@@ -4,11 +4,12 @@
 // of a 2 MB page with 10 local sheets of 50 KB and 20 local fonts, split into the HTML import, the font loads
 // and the rest (the importer's own code), beside Chromium loading the same page from its file.
 // A large design, 100 artboards of 499 layers (50,000 layers), opened to its first frame: unsealed,
-// made ready, applied to an editor, laid out and the 1440×900 window at the first artboard painted, each
-// step timed, with the resident memory it added per layer and the heap each step kept in use (the opened
-// file's entries, the parsed document, the editor's copy, the layout's boxes and text leaves, the frame); beside
-// Chromium loading the same stored HTML from its file to its first paint. Target: under 1 s to the first
-// frame.
+// made ready, applied to an editor, the artboards in the 1440×900 window at the first artboard laid out and
+// painted, each step timed; then the rest laid out in the frames' slices, the longest slice and their sum
+// reported; with the resident memory the open added per layer and the heap each step kept in use (the opened
+// file's entries, the parsed document, the editor's copy, the layout's boxes and text leaves, the frame);
+// beside Chromium loading the same stored HTML from its file to its first paint. Target: under 1 s to the
+// first frame, no slice after it over 50 ms.
 
 #include <benchmark/benchmark.h>
 
@@ -212,9 +213,13 @@ double ms_between(std::chrono::steady_clock::time_point a, std::chrono::steady_c
 void Open_LargeDesignToFirstFrame(benchmark::State& state) {
     application();
     LargeDesign& design = large_design();
-    std::vector<double> unseal, prepare, apply, layout, paint;
+    std::vector<double> unseal, prepare, apply, layout, paint, rest, longest_slice;
+    // The window of the first frame, in canvas units (the stored camera: zoom 1, no pan).
+    const design_core::Rect window{0, 0, 1440, 900};
+    constexpr float slice_ms = 10;
     double rss_per_layer = 0;
-    // What each step added to the heap in use, in KiB (the last iteration's).
+    // What each step added to the heap in use, in KiB (the last iteration's): the first frame with its layout in
+    // view, and the whole layout once the rest is laid out.
     long heap_entries = 0, heap_document = 0, heap_editor = 0, heap_layout = 0, heap_frame = 0;
     for (auto _ : state) {
         const long before = resident_kib(), heap_before = heap_in_use_kib();
@@ -230,9 +235,8 @@ void Open_LargeDesignToFirstFrame(benchmark::State& state) {
                                   std::move(opened.value().key), 0);
         const auto t3 = std::chrono::steady_clock::now();
         const long applied = heap_in_use_kib();
-        editor->ensure_layout();
+        editor->ensure_layout_for_view(window, slice_ms);
         const auto t4 = std::chrono::steady_clock::now();
-        const long laid_out = heap_in_use_kib();
         QImage frame(1440, 900, QImage::Format_ARGB32_Premultiplied);
         frame.fill(Qt::white);
         {
@@ -244,18 +248,30 @@ void Open_LargeDesignToFirstFrame(benchmark::State& state) {
         }
         const auto t5 = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(frame.constBits());
+        const long painted = heap_in_use_kib();
+        // The frames after the first lay out the rest, a slice each.
+        double slices = 0, slowest = 0;
+        for (bool waiting = true; waiting;) {
+            const auto s0 = std::chrono::steady_clock::now();
+            waiting = editor->ensure_layout_for_view(window, slice_ms);
+            const double spent = ms_between(s0, std::chrono::steady_clock::now());
+            slices += spent;
+            slowest = std::max(slowest, spent);
+        }
+        const long laid_out = heap_in_use_kib();
+        rest.push_back(slices);
+        longest_slice.push_back(slowest);
         unseal.push_back(ms_between(t0, t1));
         prepare.push_back(ms_between(t1, t2));
         apply.push_back(ms_between(t2, t3));
         layout.push_back(ms_between(t3, t4));
         paint.push_back(ms_between(t4, t5));
-        const long painted = heap_in_use_kib();
         rss_per_layer = double(resident_kib() - before) / double(std::max<std::size_t>(design.layers, 1));
         heap_entries = unsealed - heap_before;
         heap_document = parsed - unsealed;
         heap_editor = applied - parsed;
         heap_layout = laid_out - applied;
-        heap_frame = painted - laid_out;
+        heap_frame = painted - applied;
         state.SetIterationTime(ms_between(t0, t5) / 1000.0);
     }
     auto median = [](std::vector<double> v) {
@@ -268,6 +284,8 @@ void Open_LargeDesignToFirstFrame(benchmark::State& state) {
     state.counters["apply_ms"] = median(apply);
     state.counters["layout_ms"] = median(layout);
     state.counters["paint_ms"] = median(paint);
+    state.counters["rest_layout_ms"] = median(rest);
+    state.counters["longest_slice_ms"] = median(longest_slice);
     state.counters["rss_kib_per_layer"] = rss_per_layer;
     state.counters["heap_entries_mib"] = double(heap_entries) / 1024;
     state.counters["heap_document_mib"] = double(heap_document) / 1024;

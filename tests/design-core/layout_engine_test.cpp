@@ -554,6 +554,94 @@ void expect_boxes_as_fresh(Fixture& f) {
     }
 }
 
+// Roots laid out a few at a time, with edits while others wait, end as one whole update on the same
+// document would leave them; until then the roots left have no boxes and the revision is not seen.
+TEST(LayoutEngine, RootsLaidOutInSlicesEndAsAWholeUpdate) {
+    struct Case {
+        const char* name;
+        // 0 to 3: the roots; the first two are laid out first, the others wait.
+        void (*edit)(Document&, const std::vector<NodeId>& roots, const std::vector<NodeId>& children);
+    };
+    const Case cases[] = {
+        {"no edit", [](Document&, const std::vector<NodeId>&, const std::vector<NodeId>&) {}},
+        {"a laid-out root's child restyled",
+         [](Document& d, const std::vector<NodeId>&, const std::vector<NodeId>& c) {
+             d.node_mut(c[0])->style.set("width", "70px");
+         }},
+        {"a waiting root's child restyled",
+         [](Document& d, const std::vector<NodeId>&, const std::vector<NodeId>& c) {
+             d.node_mut(c[3])->style.set("padding", "9px");
+         }},
+        {"a waiting root removed",
+         [](Document& d, const std::vector<NodeId>& r, const std::vector<NodeId>&) { d.remove(r[2]); }},
+        {"a laid-out root moved",
+         [](Document& d, const std::vector<NodeId>& r, const std::vector<NodeId>&) {
+             d.set_root_position(r[1], {40, 900});
+         }},
+        {"a child moved from a laid-out root to a waiting one",
+         [](Document& d, const std::vector<NodeId>& r, const std::vector<NodeId>& c) {
+             d.move_node(c[0], r[3], std::nullopt, {});
+         }},
+        {"a root added",
+         [](Document& d, const std::vector<NodeId>&, const std::vector<NodeId>&) {
+             const NodeId root = add_root(d, "display: flex; width: 120px", {0, 1200});
+             add_text(d, root, "late");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        std::vector<NodeId> roots, children;
+        for (int i = 0; i < 4; ++i) {
+            const NodeId root = add_root(f.doc, "display: flex; flex-wrap: wrap; gap: 4px; width: 200px; height: 300px",
+                                         {float(i) * 300, 0});
+            const NodeId card = add_node(f.doc, root, "div", "width: 90px; padding: 2px");
+            add_text(f.doc, card, "card " + std::to_string(i));
+            add_node(f.doc, card, "div", "position: absolute; right: 0; width: 5px; height: 5px");
+            roots.push_back(root);
+            children.push_back(card);
+        }
+        const auto first_two = [&](NodeId id) { return id == roots[0] || id == roots[1]; };
+        EXPECT_TRUE(f.engine.update_roots(f.doc, f.shaper, f.sizes, first_two));
+        EXPECT_TRUE(f.engine.waiting());
+        EXPECT_NE(f.engine.get(children[1]), nullptr);
+        EXPECT_EQ(f.engine.get(roots[2]), nullptr);
+        EXPECT_NE(f.engine.seen_revision(), f.doc.layout_revision());
+        // Nothing wanted to lay out: the roots wait, and nothing is laid out again.
+        const std::uint64_t generation = f.engine.generation();
+        EXPECT_TRUE(f.engine.update_roots(f.doc, f.shaper, f.sizes, [](NodeId) { return false; }));
+        EXPECT_EQ(f.engine.generation(), generation);
+
+        c.edit(f.doc, roots, children);
+        // One root a slice, bounded by the roots there are.
+        for (std::size_t slice = 0; slice <= f.doc.roots().size() && f.engine.waiting(); ++slice) {
+            std::size_t taken = 0;
+            f.engine.update_roots(f.doc, f.shaper, f.sizes, [&](NodeId) { return taken++ < 1; });
+        }
+        EXPECT_FALSE(f.engine.waiting());
+        EXPECT_EQ(f.engine.seen_revision(), f.doc.layout_revision());
+        expect_boxes_as_fresh(f);
+        // Edits after the slices walk their own root alone again.
+        f.doc.node_mut(children[1])->style.set("width", "40px");
+        f.update();
+        EXPECT_EQ(f.engine.last_update().roots_walked, std::vector<NodeId>{roots[1]});
+        expect_boxes_as_fresh(f);
+    }
+}
+
+// A whole update while roots wait lays out all of them.
+TEST(LayoutEngine, WholeUpdateLaysOutTheRootsThatWait) {
+    Fixture f;
+    const NodeId a = add_root(f.doc, "width: 100px; height: 20px");
+    const NodeId b = add_root(f.doc, "width: 100px; height: 20px", {500, 0});
+    add_text(f.doc, b, "waits");
+    EXPECT_TRUE(f.engine.update_roots(f.doc, f.shaper, f.sizes, [&](NodeId id) { return id == a; }));
+    f.update();
+    EXPECT_FALSE(f.engine.waiting());
+    EXPECT_EQ(f.engine.last_update().roots_walked, std::vector<NodeId>{b});
+    expect_boxes_as_fresh(f);
+}
+
 // The width an inline-block shrinks to fit in follows an edit of its parent's padding or display alone, as
 // in a fresh layout ("Frame order" is 110 px at 10 px a character, "Frame" 50, the object's padding 24).
 TEST(LayoutEngine, InlineBlockFollowsItsParentsPaddingEdits) {

@@ -201,6 +201,11 @@ class Editor {
 
     // ---- Layout upkeep, fonts and cache reset ----
     void ensure_layout();
+    // The layout a canvas frame needs. A large design whose layout is not complete lays out first the
+    // roots expected to meet `view` (canvas units), and, in a frame that had none of those to lay out,
+    // the next of the others in a slice of about `budget_ms`; agents and exports still call
+    // `ensure_layout`, which waits for the whole. Whether roots still wait, so that another frame follows.
+    bool ensure_layout_for_view(design_core::Rect view, float budget_ms);
     void add_web_fonts(std::vector<WebFont> fonts);
     void reset_caches();
     std::pair<std::shared_ptr<int>, std::shared_ptr<int>> load_export_images();
@@ -257,6 +262,8 @@ class Editor {
     Viewport viewport;
     std::uint64_t frames = 0;
     float layout_ms = 0;
+    // The roots the next slice of a layout laid out in view first takes, learned from the last slice.
+    std::size_t layout_slice_roots = 1;
     float paint_ms = 0;
     float peak_paint_ms = 0;
     float fps = 0;

@@ -2,10 +2,14 @@
 // pass with the process's text system and the image store's natural sizes, the document's web fonts,
 // the reset of every per-document cache, and the images an export needs.
 
+#include <algorithm>
 #include <chrono>
+#include <optional>
+#include <string_view>
 
 #include "app/editor/editor.h"
 #include "app/net/webfonts.h"
+#include "design-core/css/length.h"
 #include "images/svg_size.h"
 
 namespace olvik {
@@ -39,6 +43,30 @@ class Replaced final : public design_core::ReplacedSizes {
     const images::ImageStore& store_;
 };
 
+// Designs of up to this many layers are laid out whole in the frame that needs them.
+constexpr std::size_t whole_layout_layers = 5000;
+
+// A length in pixels of the root's own style, none for anything else.
+std::optional<float> pixels(const design_core::Style& style, std::string_view name) {
+    const std::optional<std::string> text = style.get(name);
+    if (!text) return std::nullopt;
+    auto dim = design_core::Dim::parse_css(*text);
+    if (!dim || !dim.value().is(design_core::Dim::Kind::Px)) return std::nullopt;
+    return dim.value().number();
+}
+
+// Whether the canvas root `root` may meet `view` before it is laid out: it covers its position and its
+// width and height where they are lengths in pixels, and reaches without end right or down where they are
+// not. NOTE: what spills out of its box (overflow, shadows) shows with the slice that lays it out.
+bool may_meet(const design_core::Document& document, NodeId root, design_core::Rect view) {
+    const design_core::Node* node = document.get(root);
+    if (!node) return false;
+    const design_core::Point at = document.root_position(root);
+    const std::optional<float> w = pixels(node->style, "width"), h = pixels(node->style, "height");
+    return at.x <= view.x + view.w && at.y <= view.y + view.h && (!w || at.x + *w >= view.x) &&
+           (!h || at.y + *h >= view.y);
+}
+
 }  // namespace
 
 void Editor::prune_stores() {
@@ -64,6 +92,39 @@ void Editor::ensure_layout() {
     layout_ms = elapsed.count() < 0 ? 0.0f
                                     : static_cast<float>(std::chrono::duration<double>(elapsed).count()) * 1000.0f;
     emit_event(EditorEvent::LayoutChanged);
+}
+
+bool Editor::ensure_layout_for_view(design_core::Rect view, float budget_ms) {
+    // A design laid out before keeps its layout current change by change; a small one, or one whose
+    // camera waits to fit the whole content, is laid out whole.
+    if ((!layout->waiting() && layout->has_boxes()) || pending_fit || document.nodes().size() <= whole_layout_layers) {
+        ensure_layout();
+        return false;
+    }
+    Update update(*this);
+    if (document.assets_revision() != assets_seen) prune_stores();
+    ToolkitShaper shaper(process_text_system(), shapes, fonts);
+    Replaced replaced(images);
+    const std::uint64_t passes = layout->generation();
+    const auto t0 = std::chrono::steady_clock::now();
+    // The roots in view first, however long they take: they are what the frame shows.
+    bool waiting = layout->update_roots(document, shaper, replaced,
+                                        [&](NodeId root) { return may_meet(document, root, view); });
+    // A frame with none of those takes a slice of the others, in page order, sized from the last slice.
+    if (waiting && layout->generation() == passes) {
+        std::size_t taken = 0;
+        const std::size_t slice = layout_slice_roots;
+        waiting = layout->update_roots(document, shaper, replaced, [&](NodeId) { return taken++ < slice; });
+        const double spent = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        const double fitting = spent > 0 ? double(slice) * double(budget_ms) / spent : double(slice) * 2;
+        layout_slice_roots = std::clamp<std::size_t>(std::size_t(fitting), 1, slice * 2);
+    }
+    if (layout->generation() == passes) return waiting;
+    const auto elapsed = std::chrono::steady_clock::now() - t0;
+    layout_ms = elapsed.count() < 0 ? 0.0f
+                                    : static_cast<float>(std::chrono::duration<double>(elapsed).count()) * 1000.0f;
+    emit_event(EditorEvent::LayoutChanged);
+    return waiting;
 }
 
 void Editor::add_web_fonts(std::vector<WebFont> fonts_in) {

@@ -7,7 +7,9 @@ namespace olvik {
 
 using design_core::NodeId;
 
-bool Editor::layout_current() const { return layout->seen_revision() == document.layout_revision(); }
+bool Editor::layout_current() const {
+    return layout->seen_revision() == document.layout_revision() && !layout->waiting();
+}
 
 std::optional<design_core::Rect> Editor::content_bounds(const std::vector<NodeId>& ids) const {
     const std::vector<NodeId>& list = ids.empty() ? document.roots() : ids;

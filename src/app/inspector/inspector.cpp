@@ -218,8 +218,9 @@ void Inspector::request_sync() {
 void Inspector::sync() {
     syncing_ = true;
     ++syncs_;
-    // W and H read the laid-out boxes.
-    if (!editor_->updating()) editor_->ensure_layout();
+    // W and H read the laid-out boxes of the selection; with nothing selected, a large design just opened
+    // goes on being laid out a slice a frame.
+    if (!editor_->updating() && !editor_->selection.empty()) editor_->ensure_layout();
     const SelectedNodes nodes = selected_nodes(*editor_);
     for (auto& [key, fields] : fields_) {
         std::erase_if(fields, [](const QPointer<Field>& field) { return field.isNull(); });

@@ -1,5 +1,6 @@
 #include "design-core/layout/engine.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -27,6 +28,23 @@ constexpr int kMaxLayoutPasses = 12;
 bool paints_in_flow(const Computed* c) {
     const PaintRole role = paint_role(c);
     return role.layer == PaintLayer::InFlow && !role.stacking && role.order == 0;
+}
+
+// Adds the calc values and table minimums of the laid-out nodes of `root`'s subtree to the maps.
+void add_calcs_and_tables(const Document& doc, const std::unordered_map<NodeId, Entry>& entries, NodeId root,
+                          CalcMap& calcs, TableSet& tables) {
+    std::vector<NodeId> stack{root};
+    while (!stack.empty()) {
+        const NodeId id = stack.back();
+        stack.pop_back();
+        if (const auto it = entries.find(id); it != entries.end()) {
+            const Entry& e = it->second;
+            if (e.computed->calcs)
+                for (const std::unique_ptr<LayoutCalc>& c : *e.computed->calcs) calcs.emplace(c->handle(), c.get());
+            if (e.computed->is_table) tables.emplace(platform_key(e.platform_node), e.computed->layout.min_size.width);
+        }
+        for (NodeId child : doc.children(id)) stack.push_back(child);
+    }
 }
 
 }  // namespace
@@ -77,6 +95,17 @@ void LayoutEngine::set_device_scale(float scale) {
 }
 
 void LayoutEngine::update(const Document& doc, TextShaper& shaper, ReplacedSizes& replaced) {
+    update_walk(doc, shaper, replaced, {});
+}
+
+bool LayoutEngine::update_roots(const Document& doc, TextShaper& shaper, ReplacedSizes& replaced,
+                                const std::function<bool(NodeId)>& wanted) {
+    update_walk(doc, shaper, replaced, wanted);
+    return waiting_;
+}
+
+void LayoutEngine::update_walk(const Document& doc, TextShaper& shaper, ReplacedSizes& replaced,
+                               const std::function<bool(NodeId)>& wanted) {
     // Every style depends on the root font size: a new one recomputes them all.
     if (doc.root_font_size() != env_.root_font_size) {
         env_.root_font_size = doc.root_font_size();
@@ -84,13 +113,14 @@ void LayoutEngine::update(const Document& doc, TextShaper& shaper, ReplacedSizes
     }
     // Revision check: an unchanged document costs one revision read.
     const std::uint64_t revision = doc.layout_revision();
-    if (revision == seen_revision_) return;
+    if (revision == seen_revision_ && !waiting_) return;
     last_update_ = {};
 
     // Edits of existing nodes that left the tree's shape alone are worked from the changed nodes outwards;
     // whatever they cannot settle that way takes the whole walk of the dirty roots. (A document's layout
-    // revision only grows: one that went back is not the document this engine laid out.)
-    if (seen_revision_ != 0 && revision > seen_revision_) {
+    // revision only grows: one that went back is not the document this engine laid out.) While roots wait,
+    // the changes since the last complete update may lie in them: the walk by root revisions finds them.
+    if (!waiting_ && seen_revision_ != 0 && revision > seen_revision_) {
         std::optional<std::vector<NodeId>> changed = doc.layout_changes_since(seen_revision_);
         std::optional<std::vector<NodeId>> moved = doc.root_moves_since(seen_revision_);
         std::optional<std::vector<NodeId>> relisted = doc.child_list_changes_since(seen_revision_);
@@ -108,16 +138,28 @@ void LayoutEngine::update(const Document& doc, TextShaper& shaper, ReplacedSizes
     const std::vector<NodeId>& live = doc.roots();
     const std::unordered_set<NodeId> live_set(live.begin(), live.end());
 
-    // Dirty roots, in page order: new, or changed since their last layout.
+    // Dirty roots, in page order: new, or changed since their last layout; those `wanted` refuses wait.
     std::vector<NodeId> dirty;
+    bool left = false;
     for (NodeId root : live) {
         const auto it = root_revisions_.find(root);
-        if (it == root_revisions_.end() || it->second != doc.root_layout_revision(root)) dirty.push_back(root);
+        if (it != root_revisions_.end() && it->second == doc.root_layout_revision(root)) continue;
+        if (wanted && !wanted(root)) {
+            left = true;
+            continue;
+        }
+        dirty.push_back(root);
     }
     // Removed roots: laid out before, not live now.
     std::vector<NodeId> removed;
     for (const auto& [root, rev] : root_revisions_)
         if (!live_set.contains(root)) removed.push_back(root);
+    // Nothing to lay out now: the roots that wait go on waiting.
+    waiting_ = left;
+    if (left && dirty.empty() && removed.empty()) return;
+    // Roots laid out for the first time, none removed: no entry can be stale.
+    const bool first_layouts =
+        removed.empty() && std::none_of(dirty.begin(), dirty.end(), [&](NodeId root) { return entries_.contains(root); });
     // Touched roots.
     std::unordered_set<NodeId> touched(dirty.begin(), dirty.end());
     touched.insert(removed.begin(), removed.end());
@@ -135,7 +177,7 @@ void LayoutEngine::update(const Document& doc, TextShaper& shaper, ReplacedSizes
     last_update_.recomputed.insert(last_update_.recomputed.end(), mirrored.recomputed.begin(), mirrored.recomputed.end());
 
     // Stale entries.
-    remove_stale(touched, mirrored.visited);
+    if (!first_layouts) remove_stale(touched, mirrored.visited);
 
     // Float reset: the first pass starts from the uncorrected styles. AD-HOC: the corrections of roots
     // that are not laid out again stay, as everything else of those roots does.
@@ -151,8 +193,8 @@ void LayoutEngine::update(const Document& doc, TextShaper& shaper, ReplacedSizes
     for (NodeId root : removed) root_revisions_.erase(root);
     for (NodeId root : dirty) root_revisions_[root] = doc.root_layout_revision(root);
 
-    // Finish.
-    seen_revision_ = revision;
+    // Finish: the revision is seen once no root waits.
+    if (!left) seen_revision_ = revision;
     ++generation_;
 }
 
@@ -421,7 +463,13 @@ void LayoutEngine::lay_out_and_place(const Document& doc, TextShaper& shaper, co
     for (int pass = 0; pass < kMaxLayoutPasses; ++pass) {
         ++last_update_.layout_passes;
         drop_float_records(dirty_set);
-        if (!keep_placed) {
+        // While roots wait, the maps hold what the roots laid out now need alone; the walk that lays out the
+        // last of them builds them whole, as the updates from changed nodes after it keep them.
+        if (!keep_placed && waiting_) {
+            calcs_.clear();
+            tables_.clear();
+            for (NodeId root : dirty) add_calcs_and_tables(doc, entries_, root, calcs_, tables_);
+        } else if (!keep_placed) {
             calcs_ = calc_map();
             tables_ = table_set();
         }

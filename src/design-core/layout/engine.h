@@ -61,6 +61,13 @@ class LayoutEngine {
     // Brings the layout up to date with `doc`. The document's root font size (the basis of rem, and the
     // font size its canvas roots inherit) is taken into the environment first.
     void update(const Document& doc, TextShaper& shaper, ReplacedSizes& replaced);
+    // As `update`, for the live roots `wanted` accepts alone: the other roots that need a layout wait for
+    // a later update, and until then the layout is not current. A large design shows what is in view
+    // first and lays out the rest in slices. Whether roots still wait.
+    bool update_roots(const Document& doc, TextShaper& shaper, ReplacedSizes& replaced,
+                      const std::function<bool(NodeId)>& wanted);
+    // Whether live roots wait for the layout an earlier `update_roots` left them.
+    bool waiting() const { return waiting_; }
     // Lays out for a device of `scale` pixels per CSS pixel: border widths and text metrics snap to its
     // pixels. 2 unless set; a new scale lays every root out again at the next update.
     void set_device_scale(float scale);
@@ -133,6 +140,9 @@ class LayoutEngine {
     void apply_float_fix(FloatFix fix);
 
   private:
+    // The update of `update` and `update_roots`: every root that needs a layout when `wanted` is empty.
+    void update_walk(const Document& doc, TextShaper& shaper, ReplacedSizes& replaced,
+                     const std::function<bool(NodeId)>& wanted);
     // The update after edits of nodes and of child lists inside the roots (`changed`, from the document's
     // change record) and moves of canvas roots (`moved`): the changed nodes and what inherits from them
     // recomputed, their roots laid out, only the subtrees whose layout or style changed placed again, and
@@ -252,6 +262,7 @@ class LayoutEngine {
     // The counter values of the lists placed in the current pass, by list.
     std::unordered_map<NodeId, std::unordered_map<NodeId, std::int64_t>> marker_values_;
     std::uint64_t seen_revision_ = 0;
+    bool waiting_ = false;  // live roots left for a later update
     StyleEnv env_;
     std::uint64_t generation_ = 0;
     std::uint64_t epoch_ = 0;

@@ -407,6 +407,58 @@ TEST_F(EditorTest, FitsWaitForPaintAndLayout) {
     EXPECT_FALSE(editor->selection_bounds());  // an empty selection has no bounds
 }
 
+// A large design (12 artboards of 441 layers) laid out for a view of the first artboard: that one first,
+// the others a slice a call, the whole ending as one whole layout of the same design; one waiting for a fit
+// to its content, or a small one, is laid out whole at once.
+TEST_F(EditorTest, LargeDesignsLayOutTheViewFirstAndTheRestInSlices) {
+    // The design in a new editor, its camera kept unless `fit`.
+    auto design = [this](int boards, bool fit) {
+        editor = Editor::create(EditorSetup{std::vector<std::string>{}});
+        std::string cards;
+        for (int i = 0; i < 440; ++i) cards += "<div style='width:8px;padding:1px'>c</div>";
+        std::vector<NodeId> roots;
+        for (int board = 0; board < boards; ++board)
+            roots.push_back(add("<div style='display:flex;flex-wrap:wrap;width:400px;height:400px'>" + cards + "</div>",
+                                {float(board % 4) * 500, float(board / 4) * 500})[0]);
+        editor->pending_fit.reset();
+        if (fit) editor->pending_fit = std::vector<NodeId>{};
+        return roots;
+    };
+    const design_core::Rect first_board{0, 0, 450, 450};
+
+    const std::vector<NodeId> same = design(12, false);
+    EditorHandle whole = editor;
+    whole->ensure_layout();
+    const std::vector<NodeId> roots = design(12, false);
+    ASSERT_EQ(same, roots);
+    Recorder recorder(*editor);
+    EXPECT_TRUE(editor->ensure_layout_for_view(first_board, 10));
+    EXPECT_NE(editor->layout->get(roots[0]), nullptr);
+    EXPECT_EQ(editor->layout->get(roots[1]), nullptr);
+    EXPECT_FALSE(editor->layout_current());
+    EXPECT_EQ(recorder.count("LayoutChanged"), 1u);
+    // Bounded by the artboards there are.
+    for (std::size_t call = 0; call < roots.size() && editor->ensure_layout_for_view(first_board, 10); ++call) {}
+    EXPECT_TRUE(editor->layout_current());
+    EXPECT_FALSE(editor->ensure_layout_for_view(first_board, 10));
+    for (NodeId root : roots) {
+        std::vector<NodeId> nodes = editor->document.descendants(root);
+        nodes.push_back(root);
+        for (NodeId id : nodes) {
+            ASSERT_TRUE(editor->layout->get(id) && whole->layout->get(id)) << id.to_string();
+            EXPECT_EQ(editor->layout->get(id)->rect, whole->layout->get(id)->rect) << id.to_string();
+            EXPECT_EQ(editor->layout->get(id)->bounds, whole->layout->get(id)->bounds) << id.to_string();
+        }
+    }
+
+    for (const auto& [boards, fit] : {std::pair{12, true}, std::pair{1, false}}) {
+        SCOPED_TRACE(boards);
+        design(boards, fit);
+        EXPECT_FALSE(editor->ensure_layout_for_view(first_board, 10));
+        EXPECT_TRUE(editor->layout_current());
+    }
+}
+
 // ---- Agent activity ----
 
 TEST(AgentActivity, TasksAndTouchedStamps) {

@@ -31,6 +31,9 @@ using namespace std::chrono_literals;
 // The time after a zoom change during which frames follow by themselves.
 constexpr auto camera_settle = 180ms;
 
+// The share of a frame that lays out the next slice of a large design shown in view first.
+constexpr float layout_slice_ms = 10;
+
 // The canvas task, started at the next turn of the event loop so that nothing renders inside the frame,
 // with the readiness its effect keys read kept alive for as long as it runs.
 async::Task<async::Done> after_the_frame(std::unique_ptr<effects::StoreReadiness> readiness,
@@ -167,8 +170,15 @@ void CanvasView::paint(QPainter& out) {
         e.images.begin_frame();
         // The view's size.
         e.viewport = Viewport{bounds_.w, bounds_.h};
-        // The one layout of the frame.
-        e.ensure_layout();
+        // The one layout of the frame: of a large design still being laid out, what is in view, or the next
+        // slice of the rest, and another frame follows.
+        if (const Camera& camera = e.camera; !(camera.zoom > 0)) {
+            e.ensure_layout();
+        } else if (e.ensure_layout_for_view(Rect{-camera.pan_x / camera.zoom, -camera.pan_y / camera.zoom,
+                                                 bounds_.w / camera.zoom, bounds_.h / camera.zoom},
+                                            layout_slice_ms)) {
+            another = true;
+        }
         // A fit asked for before the size was known; written directly, without a notification.
         if (e.pending_fit) {
             const std::vector<NodeId> nodes = *std::exchange(e.pending_fit, std::nullopt);
