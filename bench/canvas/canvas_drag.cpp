@@ -5,11 +5,17 @@
 //  - a top-level layer of 20 nodes beside it (moved by its canvas position);
 //  - one child of a flex row of 50 inside the artboard, dragged along the row (reordered).
 // Each figure is the 95th percentile of the moves of one run: input to the end of the frame (target
-// ≤ 16 ms), with the layout's time (≤ 2 ms) and the move handler's time (≤ 1 ms) as counters; the input
-// floor of the window (input_floor.h) is printed beside.
+// ≤ 16 ms, and every frame under 16.7 ms: the largest is the `max_ms` counter), with the layout's time
+// (≤ 2 ms) and the move handler's time (≤ 1 ms) as counters; the input floor of the window
+// (input_floor.h) is printed beside. Chromium drags the same card over the same artboard, a
+// `pointermove` handler writing its `left` and `top`, pointermove to the frame after it
+// (canvas_drag_chromium.mjs), as the "chromium/" row.
 #include <benchmark/benchmark.h>
 
+#include <vector>
+
 #include "support/canvas_drag_scene.h"
+#include "support/peer_timing.h"
 
 namespace {
 
@@ -27,6 +33,19 @@ void BM_DragAbsoluteCard(benchmark::State& state) {
     Canvas& c = canvas();
     for (auto _ : state)
         report(state, drag(c, c.named("Card"), {60, 60}, {3, 2}), "20-node absolute card, 10,000 nodes");
+}
+
+void BM_ChromiumDragAbsoluteCard(benchmark::State& state) {
+    const std::vector<double> figures = olvik::bench::peer_figures({OLVIK_DRAG_CHROMIUM_SCRIPT, "board.html"}, artboard());
+    if (figures.size() < 3) {
+        state.SkipWithError("Chromium could not be run");
+        return;
+    }
+    for (auto _ : state) state.SetIterationTime(figures[0] / 1000.0);
+    state.counters["p95_ms"] = figures[0];
+    state.counters["p50_ms"] = figures[1];
+    state.counters["max_ms"] = figures[2];
+    state.SetLabel("20-node absolute card, 10,000 nodes, pointermove writing left and top");
 }
 
 void BM_DragTopLevelLayer(benchmark::State& state) {
@@ -50,5 +69,10 @@ BENCHMARK(input_floor)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DragAbsoluteCard)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChromiumDragAbsoluteCard)
+    ->Name("chromium/drag_absolute_card")
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DragTopLevelLayer)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DragFlexChild)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);

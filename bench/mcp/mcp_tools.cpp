@@ -7,20 +7,31 @@
 //   StyleEdit/<layers>: one agent style edit (update_styles of one card's width, checked against the
 //     revision) through the transaction road on designs of 1,000, 10,000 and 100,000 layers (artboards
 //     of 1,000 layers each): its cost follows the layers it edits, not the design's size.
+//   GalleryEdit/<tool>: write_html of one span into a middle card, delete_nodes of that span, and
+//     move_nodes of the card's badge to the front of the next card and back, call to answer, on a
+//     10,012-layer product gallery (910 cards in a wrapping flex container); Chromium's forced style and
+//     layout of the same change on the same HTML in the same run (layout_document_chromium.mjs) as the
+//     chromium_ms counter.
 //   EditMemory: 200 style edits, each one undo step, on a design of 20,000 layers; the counter
 //     bytes_per_edit is the heap growth per edit (shared copy-on-write snapshots keep only what changed).
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include <QApplication>
+
+#include "../../tests/design-core/oracle_run.h"
 
 #include "app/editor/editor.h"
 #include "app/mcp_host/run_tool.h"
 #include "app/mcp_host/transaction.h"
 #include "design-core/ops/insert.h"
+#include "support/gallery_design.h"
 
 namespace {
 
@@ -152,6 +163,85 @@ void StyleEdit(benchmark::State& state) {
     state.counters["layers"] = double(editor->document.nodes().size());
 }
 BENCHMARK(StyleEdit)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// The gallery as the agent writes it, one top-level layer.
+EditorHandle gallery_design() {
+    EditorHandle editor = new_editor();
+    (void)run(*editor, "write_html", Json{{"html", olvik::bench::gallery_html(false)}});
+    return editor;
+}
+
+NodeId bench_node(const design_core::Document& doc, std::string_view id) {
+    for (NodeId root : doc.roots())
+        for (NodeId n : doc.descendants(root))
+            if (doc.get(n)->attr("data-bench-id") == id) return n;
+    std::fprintf(stderr, "the gallery has no layer %s\n", std::string(id).c_str());
+    std::exit(1);
+}
+
+const char* const GALLERY_SPAN = "<span data-bench-id=\"new\">new label</span>";
+
+// Chromium's median times of the same three edits, measured once for the run; none when it could not run.
+const Json& chromium_gallery() {
+    static const Json figures = [] {
+        Json input{{"documents", {{"gallery", olvik::bench::gallery_html(false)}}},
+                   {"points", Json::array()},
+                   {"edits", Json::object()},
+                   {"edit_runs",
+                    {{"gallery",
+                      {{"write_html", {"insert", "card-455", GALLERY_SPAN}},
+                       {"delete_nodes", {"delete", "card-455", GALLERY_SPAN}},
+                       {"move_nodes", {"move", "badge-455", "card-456"}}}}}}};
+        const std::string out = design_core::oracle::run_node(OLVIK_LAYOUT_DOCUMENT_CHROMIUM, input.dump());
+        return Json::parse(out, nullptr, false);
+    }();
+    return figures;
+}
+
+void GalleryEdit(benchmark::State& state, const char* tool) {
+    EditorHandle editor = gallery_design();
+    const design_core::Document& doc = editor->document;
+    const NodeId card = bench_node(doc, "card-455");
+    const NodeId next = bench_node(doc, "card-456");
+    const NodeId badge = bench_node(doc, "badge-455");
+    const std::size_t home_index = doc.index_in_parent(badge).value_or(0);
+    const std::string_view name(tool);
+    auto add_span = [&] {
+        auto result = run(*editor, "write_html", Json{{"html", GALLERY_SPAN}, {"target_id", card.to_string()}});
+        if (!result) state.SkipWithError("write_html failed");
+        return doc.children(card).back();
+    };
+    auto remove = [&](NodeId span) {
+        if (!run(*editor, "delete_nodes", Json{{"node_ids", {span.to_string()}}})) state.SkipWithError("delete_nodes failed");
+    };
+    bool flip = false;
+    for (auto _ : state) {
+        flip = !flip;
+        if (name == "write_html") {
+            const NodeId span = add_span();
+            state.PauseTiming();
+            remove(span);
+            state.ResumeTiming();
+        } else if (name == "delete_nodes") {
+            state.PauseTiming();
+            const NodeId span = add_span();
+            state.ResumeTiming();
+            remove(span);
+        } else {
+            const Json arguments{{"node_ids", {badge.to_string()}},
+                                 {"parent_id", (flip ? next : card).to_string()},
+                                 {"index", flip ? 0 : home_index}};
+            if (!run(*editor, "move_nodes", arguments)) state.SkipWithError("move_nodes failed");
+        }
+    }
+    state.counters["layers"] = double(doc.nodes().size());
+    const Json& c = chromium_gallery();
+    if (c.is_object() && c.contains("gallery") && c["gallery"]["runs"][tool].is_number())
+        state.counters["chromium_ms"] = c["gallery"]["runs"][tool].get<double>();
+}
+BENCHMARK_CAPTURE(GalleryEdit, write_html, "write_html")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(GalleryEdit, delete_nodes, "delete_nodes")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(GalleryEdit, move_nodes, "move_nodes")->Unit(benchmark::kMillisecond);
 
 void EditMemory(benchmark::State& state) {
     for (auto _ : state) {

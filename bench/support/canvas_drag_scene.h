@@ -161,6 +161,7 @@ inline void report(benchmark::State& state, const Samples& s, const std::string&
     state.SetIterationTime(percentile(s.frame, 0.95) / 1000.0);
     state.counters["p50_ms"] = percentile(s.frame, 0.5);
     state.counters["p95_ms"] = percentile(s.frame, 0.95);
+    state.counters["max_ms"] = percentile(s.frame, 1.0);
     state.counters["layout_p50_ms"] = percentile(s.layout, 0.5);
     state.counters["layout_p95_ms"] = percentile(s.layout, 0.95);
     state.counters["handler_p95_ms"] = percentile(s.handler, 0.95);

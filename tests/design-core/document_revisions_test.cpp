@@ -241,9 +241,11 @@ TEST(DocumentRevisions, PageSwitchDescribesOnlyTheNewPage) {
     EXPECT_EQ(f.doc.root_layout_revision(f.b), 0u);
 }
 
-TEST(DocumentRevisions, RestoreMovesEveryRevision) {
+// A step back over a change of the pages may have changed anything.
+TEST(DocumentRevisions, RestoreOverAPageChangeMovesEveryRevision) {
     Fixture f;
     f.doc.checkpoint();
+    f.doc.add_page("Other", std::nullopt);
     f.doc.node_mut(f.frame)->name = "x";
     f.doc.layout_revision();
     ASSERT_TRUE(f.doc.undo());
@@ -311,9 +313,50 @@ TEST(DocumentRevisions, LayoutChangesSinceARevision) {
         {"add a canvas root", [](Fixture& f) { add_frame(f.doc, std::nullopt, {0, 900}); }, std::nullopt},
         {"remove a canvas root", [](Fixture& f) { f.doc.remove(f.b); }, std::nullopt},
         {"switch pages", [](Fixture& f) { f.doc.set_current_page(f.doc.add_page("Other", std::nullopt)); }, std::nullopt},
-        {"undo", [](Fixture& f) {
+        // Undo and redo within the same pages and canvas roots carry what they change.
+        {"undo a style", [](Fixture& f) {
              f.doc.checkpoint();
              f.doc.node_mut(f.frame)->style.set("width", "10px");
+             f.doc.layout_revision();
+             f.doc.undo();
+         }, Ids{&Fixture::frame, &Fixture::frame}},
+        {"undo a rename", [](Fixture& f) {
+             f.doc.checkpoint();
+             f.doc.node_mut(f.frame)->name = "Card";
+             f.doc.layout_revision();
+             f.doc.undo();
+         }, Ids{}},
+        {"undo an insert", [](Fixture& f) {
+             f.doc.checkpoint();
+             f.made = add_frame(f.doc, f.b);
+             f.doc.layout_revision();
+             f.doc.undo();
+         }, Ids{&Fixture::b, &Fixture::made, &Fixture::b}, Ids{&Fixture::b, &Fixture::b}},
+        {"undo a removal, then redo it", [](Fixture& f) {
+             f.doc.checkpoint();
+             f.doc.remove(f.text);
+             f.doc.layout_revision();
+             f.doc.undo();
+             f.doc.layout_revision();
+             f.doc.redo();
+         }, Ids{&Fixture::a, &Fixture::a, &Fixture::a}, Ids{&Fixture::a, &Fixture::a, &Fixture::a}},
+        {"undo a move to another root", [](Fixture& f) {
+             f.doc.checkpoint();
+             f.doc.move_node(f.frame, f.b, std::nullopt, {});
+             f.doc.layout_revision();
+             f.doc.undo();
+         }, Ids{&Fixture::a, &Fixture::b, &Fixture::frame, &Fixture::a, &Fixture::b, &Fixture::frame},
+         Ids{&Fixture::a, &Fixture::b, &Fixture::a, &Fixture::b}},
+        {"undo a canvas root's move: no node changed", [](Fixture& f) {
+             f.doc.checkpoint();
+             f.doc.set_root_position(f.b, {10, 10});
+             f.doc.layout_revision();
+             f.doc.undo();
+         }, Ids{}},
+        {"undo adding a canvas root", [](Fixture& f) {
+             f.doc.checkpoint();
+             add_frame(f.doc, std::nullopt, {0, 900});
+             f.doc.layout_revision();
              f.doc.undo();
          }, std::nullopt},
     };

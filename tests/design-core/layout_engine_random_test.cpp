@@ -1,7 +1,8 @@
 // Incremental layout equals fresh layout: seeded random edit sequences (styles, texts, spans, insertions,
-// deletions, moves, reorders, page switches) on documents of a few hundred nodes with text; after every
-// update the engine's computed styles and unrounded layouts equal to the bit those of a new engine updated
-// once on the same document. OLVIK_SEED picks the first of four seeds; the long run takes seeds 1 to OLVIK_SEEDS.
+// deletions, moves, reorders, page switches, undo and redo) on documents of a few hundred nodes with text;
+// after every update the engine's computed styles and unrounded layouts equal to the bit those of a new
+// engine updated once on the same document. OLVIK_SEED picks the first of four seeds; the long run takes
+// seeds 1 to OLVIK_SEEDS.
 
 #include <gtest/gtest.h>
 
@@ -328,6 +329,48 @@ void edit_and_compare(std::uint32_t seed) {
     }
 }
 
+// One run with undo and redo among the edits: each edit is one undo step; after every update the layout
+// equals a fresh one. Steps back and forth within the same pages carry their changes to the document's
+// record, so the updates after them recompute what they changed rather than every node.
+void edit_undo_and_compare(std::uint32_t seed) {
+    SCOPED_TRACE("OLVIK_SEED=" + std::to_string(seed));
+    Editor editor(seed);
+    std::mt19937 rng(seed * 31 + 7);
+    Document doc;
+    FixedShaper shaper;
+    TableSizes sizes;
+    editor.build(doc, 3, 120);
+    LayoutEngine engine("system-ui, sans-serif");
+    engine.update(doc, shaper, sizes);
+    std::size_t history_steps = 0, recomputed_on_history = 0, nodes_on_history = 0;
+    for (int step = 0; step < 60; ++step) {
+        const unsigned roll = rng() % 5;
+        bool history = false;
+        if (roll == 0 && !doc.undo_steps().empty()) {
+            history = doc.undo();
+        } else if (roll == 1 && !doc.redo_steps().empty()) {
+            history = doc.redo();
+        } else {
+            doc.checkpoint();
+            for (int e = 0, n = 1 + step % 3; e < n; ++e) editor.edit(doc);
+        }
+        engine.update(doc, shaper, sizes);
+        if (history) {
+            ++history_steps;
+            recomputed_on_history += engine.last_update().recomputed.size();
+            nodes_on_history += engine.entries().size();
+        }
+        expect_same_as_fresh(engine, doc, shaper, sizes, step);
+        if (::testing::Test::HasFatalFailure()) return;
+    }
+    if (history_steps > 4) EXPECT_LT(recomputed_on_history * 2, nodes_on_history) << history_steps << " steps";
+}
+
+TEST(LayoutEngineRandom, UndoAndRedoEqualFresh) {
+    const std::uint32_t seed = seed_from_env();
+    for (std::uint32_t run = 0; run < 4 && !::testing::Test::HasFatalFailure(); ++run) edit_undo_and_compare(seed + run);
+}
+
 TEST(LayoutEngineRandom, IncrementalEqualsFresh) {
     const std::uint32_t seed = seed_from_env();
     for (std::uint32_t run = 0; run < 4 && !::testing::Test::HasFatalFailure(); ++run) edit_and_compare(seed + run);
@@ -343,6 +386,8 @@ TEST(LayoutEngineRandom, IncrementalEqualsFreshOverManySeeds) {
     if (const char* s = std::getenv("OLVIK_FIRST_SEED")) first = static_cast<std::uint32_t>(std::strtoul(s, nullptr, 10));
     for (std::uint32_t seed = first; seed - first < seeds; ++seed) {
         edit_and_compare(seed);
+        if (::testing::Test::HasFatalFailure()) return;
+        edit_undo_and_compare(seed);
         if (::testing::Test::HasFatalFailure()) return;
     }
 }

@@ -9,7 +9,10 @@
 #include <cstdio>
 #include <functional>
 #include <limits>
+#include <optional>
+#include <span>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "box-layout/root.h"
@@ -1130,6 +1133,43 @@ TEST(LayoutEngine, DraggingAnAbsoluteLayerPlacesOnlyItsSubtree) {
         expect_boxes_as_fresh(f);
         EXPECT_EQ(f.engine.get(layer)->rect.x, float(left));
     }
+}
+
+// The record of rewritten boxes names what an update placed or moved, and nothing once a whole walk
+// may have rewritten any box.
+TEST(LayoutEngine, TheRecordOfRewrittenBoxesNamesWhatAnEditMoved) {
+    Fixture f;
+    const NodeId root = add_root(f.doc, "width: 600px; position: relative");
+    for (int i = 0; i < 20; ++i) add_text(f.doc, add_node(f.doc, root, "div", "padding: 4px"), "card");
+    const NodeId layer = add_node(f.doc, root, "div", "position: absolute; left: 10px; top: 10px; width: 80px");
+    std::vector<NodeId> labels;
+    for (int t = 0; t < 3; ++t) labels.push_back(add_text(f.doc, layer, "label " + std::to_string(t)));
+    f.update();
+    const std::uint64_t before = f.engine.generation();
+    EXPECT_FALSE(f.engine.rewritten_since(before - 1)) << "the first layout is a whole walk";
+    ASSERT_TRUE(f.engine.rewritten_since(before));
+    EXPECT_TRUE(f.engine.rewritten_since(before)->empty());
+
+    f.doc.node_mut(layer)->style.set("left", "40px");
+    f.update();
+    const std::optional<std::span<const NodeId>> drag = f.engine.rewritten_since(before);
+    ASSERT_TRUE(drag);
+    const std::unordered_set<NodeId> named(drag->begin(), drag->end());
+    for (NodeId id : labels) EXPECT_TRUE(named.contains(id));
+    EXPECT_TRUE(named.contains(layer));
+    EXPECT_LE(named.size(), 1u + 1 + 3);  // the root, the layer, its texts
+    // A later edit adds to the record; a reader at the drag's generation sees only it.
+    const std::uint64_t dragged = f.engine.generation();
+    f.doc.node_mut(layer)->style.set("top", "50px");
+    f.update();
+    EXPECT_EQ(f.engine.rewritten_since(before)->size(), drag->size() + f.engine.rewritten_since(dragged)->size());
+    ASSERT_TRUE(f.engine.rewritten_since(dragged));
+    EXPECT_FALSE(f.engine.rewritten_since(dragged)->empty());
+
+    f.engine.invalidate();
+    f.update();
+    EXPECT_FALSE(f.engine.rewritten_since(dragged));
+    EXPECT_TRUE(f.engine.rewritten_since(f.engine.generation())->empty());
 }
 
 // An item's number follows its earlier siblings: a `value` given to the first item of a list numbers the

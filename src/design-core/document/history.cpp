@@ -2,6 +2,8 @@
 // document, so taking one costs 64 pointer copies and a few small lists.
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "design-core/document/document.h"
 
@@ -26,6 +28,70 @@ Snapshot Document::snapshot() const {
 }
 
 void Document::restore(Snapshot snapshot) {
+    // A step that keeps the pages, the canvas roots, the theme and the canvas colour carries what it
+    // changed into the change record, as the edits it undoes or redoes did: the nodes whose stored states
+    // differ (the two stores share every other one, so shared shards and chunks are passed over), the
+    // nodes made and erased, and the roots moved on the canvas. Any other step may have changed anything.
+    Changes& changes = changes_.exclusive();
+    bool carried = !changes.structure_dirty && snapshot.roots == roots_ && snapshot.current_page == current_page_ &&
+                   snapshot.pages == pages_ && snapshot.theme == theme_ && snapshot.canvas_color == canvas_color_ &&
+                   snapshot.positions.size() == positions_.size();
+    std::vector<NodeId> moved;
+    if (carried) {
+        for (const auto& [id, at] : snapshot.positions) {
+            const auto now = positions_.find(id);
+            if (now == positions_.end() || std::find(roots_.begin(), roots_.end(), id) == roots_.end()) {
+                carried = carried && now != positions_.end() && now->second.x == at.x && now->second.y == at.y;
+                continue;
+            }
+            if (!(now->second.x == at.x) || !(now->second.y == at.y)) moved.push_back(id);
+        }
+    }
+    std::vector<std::pair<NodeId, Shared<Node>>> written;  // in both stores, with its state before
+    std::vector<Shared<Node>> erased;                      // in the current store only
+    std::vector<NodeId> made;                              // in the restored store only
+    if (carried) {
+        for (std::size_t s = 0; s < Nodes::SHARDS; ++s) {
+            const Shared<Nodes::Shard>& a = nodes_.shards_[s];
+            const Shared<Nodes::Shard>& b = snapshot.nodes.shards_[s];
+            if (a.same(b)) continue;
+            // Both shards in id order: chunk by chunk, a chunk both share passed over whole.
+            std::size_t ac = 0, ae = 0, bc = 0, be = 0;
+            while (ac < a->size() || bc < b->size()) {
+                if (ac < a->size() && bc < b->size() && ae == 0 && be == 0 && (*a)[ac].same((*b)[bc])) {
+                    ++ac;
+                    ++bc;
+                    continue;
+                }
+                const Nodes::Entry* x = ac < a->size() ? &(*(*a)[ac])[ae] : nullptr;
+                const Nodes::Entry* y = bc < b->size() ? &(*(*b)[bc])[be] : nullptr;
+                auto next = [](const Shared<Nodes::Shard>& shard, std::size_t& chunk, std::size_t& entry) {
+                    if (++entry == (*shard)[chunk]->size()) {
+                        ++chunk;
+                        entry = 0;
+                    }
+                };
+                if (x && (!y || x->id.value < y->id.value)) {
+                    erased.push_back(x->node);
+                    next(a, ac, ae);
+                } else if (y && (!x || y->id.value < x->id.value)) {
+                    made.push_back(y->id);
+                    next(b, bc, be);
+                } else {
+                    if (!x->node.same(y->node)) written.emplace_back(x->id, x->node);
+                    next(a, ac, ae);
+                    next(b, bc, be);
+                }
+            }
+        }
+    }
+    // The roots the changed nodes stood under before the step.
+    std::vector<NodeId> touched_roots;
+    if (carried) {
+        for (const auto& [id, before] : written) touched_roots.push_back(root_of(id));
+        for (const Shared<Node>& gone : erased) touched_roots.push_back(root_of(gone->id));
+    }
+
     nodes_ = std::move(snapshot.nodes);
     roots_ = std::move(snapshot.roots);
     positions_ = std::move(snapshot.positions);
@@ -34,8 +100,31 @@ void Document::restore(Snapshot snapshot) {
     current_page_ = snapshot.current_page;
     canvas_color_ = snapshot.canvas_color;
     ++version_;
-    root_revisions_.clear();
-    changes_.exclusive() = Changes{};
+    if (!carried) {
+        root_revisions_.clear();
+        changes = Changes{};
+        return;
+    }
+    for (NodeId root : touched_roots) root_revisions_[root] = version_;
+    for (const auto& [id, before] : written) {
+        if (!changes.before.contains(id)) changes.before.emplace(id, before);
+        stamp_root_revision(id);
+    }
+    for (NodeId id : made) {
+        changes.created.push_back(id);
+        stamp_root_revision(id);
+    }
+    for (const Shared<Node>& gone : erased) {
+        changes.erased.push_back(gone->id);
+        changes.erased_component = changes.erased_component || gone->attr("data-component").has_value() ||
+                                   gone->attr("data-instance").has_value();
+    }
+    if (!made.empty() || !erased.empty()) changes.structure_edited = true;
+    for (NodeId root : moved) {
+        root_revisions_[root] = version_;
+        changes.positions_dirty = true;
+        changes.moved.push_back(root);
+    }
 }
 
 void Document::checkpoint() {

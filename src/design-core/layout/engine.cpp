@@ -23,6 +23,10 @@ namespace {
 // never settles.
 constexpr int kMaxLayoutPasses = 12;
 
+// Past this many rewritten nodes the record starts again: a reader that far behind does better to look
+// at every box.
+constexpr std::size_t kRewriteLogLimit = std::size_t{1} << 18;
+
 // Does a node paint as its parent's child in flow (so that a paint list holding it is its parent's child
 // list)?
 bool paints_in_flow(const Computed* c) {
@@ -70,6 +74,14 @@ const Entry* LayoutEngine::entry(NodeId id) const {
 const box_layout::Layout* LayoutEngine::layout(NodeId id) const {
     const Entry* e = entry(id);
     return e ? &tree_.unrounded_layout(e->platform_node) : nullptr;
+}
+
+std::optional<std::span<const NodeId>> LayoutEngine::rewritten_since(std::uint64_t since) const {
+    if (since < rewritten_floor_) return std::nullopt;
+    const auto first = std::upper_bound(rewritten_starts_.begin(), rewritten_starts_.end(), since,
+                                        [](std::uint64_t s, const auto& start) { return s < start.first; });
+    if (first == rewritten_starts_.end()) return std::span<const NodeId>{};
+    return std::span<const NodeId>(rewritten_).subspan(first->second);
 }
 
 std::optional<NodeId> LayoutEngine::node_of(box_layout::NodeId platform) const {
@@ -124,10 +136,17 @@ void LayoutEngine::update_walk(const Document& doc, TextShaper& shaper, Replaced
         std::optional<std::vector<NodeId>> changed = doc.layout_changes_since(seen_revision_);
         std::optional<std::vector<NodeId>> moved = doc.root_moves_since(seen_revision_);
         std::optional<std::vector<NodeId>> relisted = doc.child_list_changes_since(seen_revision_);
+        if (rewritten_.size() > kRewriteLogLimit) {
+            rewritten_.clear();
+            rewritten_starts_.clear();
+            rewritten_floor_ = generation_;
+        }
+        const std::size_t logged = rewritten_.size();
         if (changed && moved && relisted &&
             update_changed(doc, shaper, replaced, std::move(*changed), *moved, std::move(*relisted))) {
             seen_revision_ = revision;
             ++generation_;
+            if (rewritten_.size() > logged) rewritten_starts_.emplace_back(generation_, logged);
             return;
         }
     }
@@ -193,9 +212,13 @@ void LayoutEngine::update_walk(const Document& doc, TextShaper& shaper, Replaced
     for (NodeId root : removed) root_revisions_.erase(root);
     for (NodeId root : dirty) root_revisions_[root] = doc.root_layout_revision(root);
 
-    // Finish: the revision is seen once no root waits.
+    // Finish: the revision is seen once no root waits. The walk may have rewritten any box: the record
+    // starts again.
     if (!left) seen_revision_ = revision;
     ++generation_;
+    rewritten_.clear();
+    rewritten_starts_.clear();
+    rewritten_floor_ = generation_;
 }
 
 bool LayoutEngine::update_changed(const Document& doc, TextShaper& shaper, ReplacedSizes& replaced,
@@ -265,6 +288,7 @@ bool LayoutEngine::update_changed(const Document& doc, TextShaper& shaper, Repla
         MirrorState{tree_, entries_, natural_sizes_, node_of_, inline_owners_, stand_ins_, env_}, doc, shaper, replaced,
         std::move(changed), relisted);
     last_update_.recomputed = mirrored.recomputed;
+    for (NodeId id : mirrored.recomputed) log_rewrite(id);
     // The calc values and table minimums of the new styles replace those of the old.
     for (std::size_t i = 0; i < mirrored.recomputed.size(); ++i) {
         if (const Computed* before = mirrored.replaced_styles[i].get(); before && before->calcs)
@@ -422,7 +446,7 @@ bool LayoutEngine::drop_unlisted(const Document& doc, std::vector<NodeId>& relis
         }
         node_of_.erase(platform_key(platform));
         entries_.erase(it);
-        boxes_.erase(id);
+        if (boxes_.erase(id)) log_rewrite(id);
         natural_sizes_.erase(id);
         paint_order_.erase(id);
         hoisted_.erase(id);

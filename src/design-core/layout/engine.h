@@ -5,9 +5,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "box-layout/tree.h"
@@ -114,6 +116,11 @@ class LayoutEngine {
     std::vector<NodeId> nodes_in_rect(const Document& doc, std::optional<NodeId> parent, Rect rect) const;
 
     std::uint64_t generation() const { return generation_; }
+    // The nodes whose boxes the updates after generation `since` wrote, moved or dropped, and those whose
+    // computed style they rebuilt, oldest update first (a node may come more than once); none when the
+    // record no longer reaches back to `since`: a whole walk, an invalidation or a long run of edits since
+    // then may have rewritten any box. What the canvas paints again after an edit is found from these.
+    std::optional<std::span<const NodeId>> rewritten_since(std::uint64_t since) const;
     std::uint64_t seen_revision() const { return seen_revision_; }
     std::uint64_t epoch() const { return epoch_; }
     const StyleEnv& env() const { return env_; }
@@ -175,6 +182,8 @@ class LayoutEngine {
     // Can the placed subtree of `id` stay as it is for this placement?
     bool keeps_placement(NodeId id, float ox, float oy, const std::optional<Rect>& clip,
                          const std::optional<RoundClip>& round_clip) const;
+    // Notes a rewritten box for `rewritten_since`.
+    void log_rewrite(NodeId id) { rewritten_.push_back(id); }
     void remove_stale(const std::unordered_set<NodeId>& touched, const std::unordered_set<NodeId>& visited);
     void drop_float_records(const std::unordered_set<NodeId>& dirty);
     // Lays the dirty roots out whose caches are empty.
@@ -265,6 +274,11 @@ class LayoutEngine {
     bool waiting_ = false;  // live roots left for a later update
     StyleEnv env_;
     std::uint64_t generation_ = 0;
+    // The record behind `rewritten_since`: the rewritten nodes, and where each update's part of them
+    // starts with the generation it made; complete for the updates after generation `rewritten_floor_`.
+    std::vector<NodeId> rewritten_;
+    std::vector<std::pair<std::uint64_t, std::size_t>> rewritten_starts_;
+    std::uint64_t rewritten_floor_ = 0;
     std::uint64_t epoch_ = 0;
     UpdateStats last_update_;
     EngineResults results_{*this};

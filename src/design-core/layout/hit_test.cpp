@@ -153,7 +153,12 @@ std::optional<Rect> LayoutEngine::compute_bounds_at(const Document& doc, NodeId 
     if (c->paint.display_none || node->hidden) return std::nullopt;
     // A subtree that kept its placement, or was moved with its bounds, keeps them.
     if (keep_placed_ && !bounds_changed_.contains(id)) return found->second.bounds;
-    return join_bounds(doc, *node, *c, depth);
+    if (!keep_placed_) return join_bounds(doc, *node, *c, depth);
+    // The bounds of a box above a moved one change where the box itself stands: the record names it.
+    const Rect before = found->second.bounds;
+    const Rect after = join_bounds(doc, *node, *c, depth);
+    if (!(after == before)) log_rewrite(id);
+    return after;
 }
 
 Rect LayoutEngine::join_bounds(const Document& doc, const Node& node, const Computed& computed_style, std::size_t depth) {

@@ -264,6 +264,7 @@ void LayoutEngine::place_at(const Document& doc, NodeId id, std::optional<Rect> 
     LayoutBox& placed = boxes_[id];
     placed = std::move(box);
     placed_.insert(id);
+    log_rewrite(id);
     ++last_update_.boxes_placed;
     if (keep_placed_) {
         // A restyled node places its whole subtree: its style reaches descendants in ways the platform's
@@ -363,6 +364,7 @@ void LayoutEngine::move_at(const Document& doc, NodeId id, std::optional<Rect> c
     const bool shown = reached && node && !node->hidden && !c.paint.display_none;
     box.rect.x = x;
     box.rect.y = y;
+    log_rewrite(id);
     const LengthContext ctx{env_.viewport_width, env_.viewport_height, c.text.font_size, env_.root_font_size};
 
     // Transform and legacy clip, which follow the box.

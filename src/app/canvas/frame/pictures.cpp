@@ -88,15 +88,6 @@ std::size_t pixel_bytes(const QImage& image) { return std::size_t(image.width())
 
 Rect grown(Rect r, float by) { return Rect{r.x - by, r.y - by, r.w + 2 * by, r.h + 2 * by}; }
 
-// Whether the node's pixels are blended with what lies behind it (a blend mode or a backdrop filter):
-// they change with whatever is painted under them, in its own layer or in another.
-bool reads_backdrop(const design_core::LayoutEngine& layout, NodeId id) {
-    const design_core::Computed* computed = layout.computed(id);
-    if (computed == nullptr || !computed->paint.effects) return false;
-    const design_core::Effects& e = *computed->paint.effects;
-    return e.blend_mode != design_core::BlendMode::Normal || !e.backdrop_filters.empty();
-}
-
 // The place of a layer on the device grid along one axis: the whole device pixel its anchor falls in and
 // the anchor's phase inside it in 1/4096 of a pixel (a finer step than any anti-aliasing resolves).
 struct Grid {
@@ -129,57 +120,9 @@ void Pictures::clear() {
 }
 
 void Pictures::follow(const Editor& editor, NodeId root) {
-    const design_core::Document& document = editor.document;
-    const design_core::LayoutEngine& layout = *editor.layout;
     Layer& layer = layers_[root.value];
     layer.used = frame_;
-    if (layer.document_version == document.version() && layer.layout_generation == layout.generation()) return;
-    const bool first = layer.document_version == 0;
-    layer.document_version = document.version();
-    layer.layout_generation = layout.generation();
-
-    // Every node of the subtree against what the last frame saw: a written node damages its old and new
-    // painted area, a node that layout moved or resized too; a node whose own box stayed leaves its
-    // descendants to say what changed. The top-level node's own place is not looked at.
-    std::vector<Rect> damage;
-    const std::uint64_t walk = ++layer.walks;
-    const design_core::LayoutBox* root_box = layout.get(root);
-    const float ax = root_box ? root_box->rect.x : 0, ay = root_box ? root_box->rect.y : 0;
-    std::vector<NodeId> stack{root};
-    while (!stack.empty()) {
-        const NodeId id = stack.back();
-        stack.pop_back();
-        const design_core::Node* node = document.get(id);
-        if (!node) continue;
-        Seen seen;
-        seen.version = node->version;
-        seen.walk = walk;
-        if (const design_core::LayoutBox* box = layout.get(id)) {
-            // Relative to the top-level node, so that moving it moves nothing inside.
-            seen.rect = Rect{box->rect.x - ax, box->rect.y - ay, box->rect.w, box->rect.h};
-            seen.bounds = Rect{box->bounds.x - ax, box->bounds.y - ay, box->bounds.w, box->bounds.h};
-        }
-        auto [entry, added] = layer.nodes.try_emplace(id.value, seen);
-        if (!added) {
-            const Seen& old = entry->second;
-            if (old.version != seen.version || !(old.rect == seen.rect)) {
-                damage.push_back(old.bounds);
-                damage.push_back(seen.bounds);
-            }
-            entry->second = seen;
-        } else if (!first) {
-            damage.push_back(seen.bounds);
-        }
-        // What lies behind a blended node may have changed anywhere on the page: its area is painted again.
-        if (!first && reads_backdrop(layout, id)) damage.push_back(seen.bounds);
-        for (NodeId child : document.children(id)) stack.push_back(child);
-    }
-    // What is gone from the subtree: the entries this walk did not reach.
-    std::erase_if(layer.nodes, [&](const auto& entry) {
-        if (entry.second.walk == walk) return false;
-        damage.push_back(entry.second.bounds);
-        return true;
-    });
+    const std::vector<Rect> damage = layer.damage.follow(editor.document, *editor.layout, root);
     if (!damage.empty()) drop_tiles(root, damage);
 }
 

@@ -6,11 +6,10 @@
 // A tile belongs to one top-level node. Its pixels depend on the zoom, the window's scale, the sub-pixel
 // phase of the node's place on the device grid (a pan by whole device pixels keeps it), the layout's
 // cache epoch and the generations of the image, effect and shader stores; these make its key. What the
-// node's subtree shows is followed apart from the key: when the document or its layout changed, the
-// nodes written or moved since the last frame give damage rectangles (their old and new painted areas)
-// and only the tiles under them are painted again; moving the top-level node itself does not count. A
-// node blended with what lies behind it (a blend mode, a backdrop filter) is damaged by any change of the
-// document or its layout, since what lies behind it may be another top-level layer.
+// node's subtree shows is followed apart from the key (`LayerDamage`): when the document or its layout
+// changed, the nodes written or moved since the last frame give damage rectangles (their old and new
+// painted areas) and only the tiles under them are painted again; moving the top-level node itself does
+// not count.
 //
 // While the camera moves, tiles of the nearest kept zoom are drawn scaled for a layer whose tiles of this
 // zoom are not all there, and tiles are made within a time budget per frame; the frame then asks for
@@ -32,6 +31,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "app/canvas/frame/damage.h"
 #include "app/paint/lists.h"
 #include "app/paint/scene.h"
 #include "design-core/base/geometry.h"
@@ -113,19 +113,9 @@ class Pictures {
         Rect canvas;        // the canvas rectangle the image covers
         std::uint64_t used = 0;  // the frame that last drew it
     };
-    // What the last frame saw of one top-level node's subtree: per node its version and painted area.
-    struct Seen {
-        std::uint64_t version = 0;
-        std::uint64_t walk = 0;  // the comparison that last reached it
-        Rect rect;
-        Rect bounds;
-    };
     struct Layer {
-        std::unordered_map<std::uint64_t, Seen> nodes;
-        std::uint64_t document_version = 0;
-        std::uint64_t layout_generation = 0;
+        LayerDamage damage;  // what the last frame saw of the subtree
         std::uint64_t used = 0;
-        std::uint64_t walks = 0;
     };
 
     // The damage of `root` since the last frame: tiles under it are dropped.
