@@ -115,7 +115,7 @@ TEST_F(CanvasVectorTest, AVastDeclaredSizeRendersAtTheTexturesSize) {
 
 // A heavy drawing inside a node shown through its effect image: the image is first made with the drawing's
 // stand-in while the drawing renders on the background pool and the loop keeps turning, then made again
-// once the drawing lands. An export meanwhile waits for the drawing.
+// once the drawing lands. An export made while the stand-in shows waits for the drawing.
 struct EffectCase {
     const char* name;
     const char* style;  // what makes the wrapper an effect image
@@ -140,15 +140,18 @@ TEST_P(CanvasEffectVectorTest, AHeavyVectorInsideRendersWhileTheWindowKeepsHandl
     });
     ticker.start();
     open();
-    bool stand_in_held = false;
+    // First the canvas's own image with the stand-in; an export then, which must draw the drawing and
+    // leaves its exact image in the store; then the canvas at another zoom, whose image is made with the
+    // stand-in again and renewed once the drawing lands at that size.
+    bool stand_in_held = false, stand_in_again = false;
     std::optional<exports::Rendered> exported;
     ASSERT_TRUE(testing::run_until([&] {
         frame();
+        const effects::Entry* entry = editor->effects.entry(wrapper);
         const effects::EffectImage* image = held();
         if (image != nullptr && image->stand_ins && !stand_in_held) {
             stand_in_held = true;
             EXPECT_FALSE(any_red(*image)) << "the stand-in is grey";
-            // An export while the canvas's image shows the stand-in.
             auto task = exports::render(editor, wrapper, 1.0f, true);
             bool finished = false;
             task.start([&] { finished = true; });
@@ -157,9 +160,13 @@ TEST_P(CanvasEffectVectorTest, AHeavyVectorInsideRendersWhileTheWindowKeepsHandl
                 return finished;
             }));
             if (finished && task.result().ok()) exported = task.result().value();
+            editor->camera = Camera{0, 0, 0.7f};
+            editor->notify();
+            return false;
         }
-        return image != nullptr && !image->stand_ins && !editor->images.vectors_pending() &&
-               !editor->effects.effects_running;
+        if (stand_in_held && image != nullptr && image->stand_ins) stand_in_again = true;
+        return stand_in_again && image != nullptr && !image->stand_ins && !entry->exact &&
+               !editor->images.vectors_pending() && !editor->effects.effects_running;
     }));
     ticker.stop();
     EXPECT_TRUE(stand_in_held) << "the effect image was first made without waiting for the drawing";
@@ -186,25 +193,29 @@ TEST_F(CanvasVectorTest, AHeavyDrawingDroppedOrPastedIsDrawnWhileTheWindowKeepsH
     struct Route {
         const char* name;
         std::function<void()> bring;
+        bool turns_the_loop;  // the gesture itself handles events, so the drawing may land within it
     };
     const Route routes[] = {
         {"dropped file",
          [&] {
              std::unique_ptr<QMimeData> data(as_file());
              EXPECT_TRUE(ui_test::drop(view, *data, QPoint(20, 20)));
-         }},
+         },
+         true},
         {"pasted file",
          [&] {
              QApplication::clipboard()->setMimeData(as_file());
              view->paste();
-         }},
+         },
+         false},
         {"pasted drawing",
          [&] {
              auto* data = new QMimeData;
              data->setData("image/svg+xml", QByteArray::fromStdString(drawing));
              QApplication::clipboard()->setMimeData(data);
              view->paste();
-         }},
+         },
+         false},
     };
     open();
     for (const Route& route : routes) {
@@ -225,7 +236,8 @@ TEST_F(CanvasVectorTest, AHeavyDrawingDroppedOrPastedIsDrawnWhileTheWindowKeepsH
         });
         ticker.start();
         route.bring();
-        EXPECT_TRUE(editor->document.roots().empty()) << "the drawing is read and parsed away from the window's thread";
+        if (!route.turns_the_loop)
+            EXPECT_TRUE(editor->document.roots().empty()) << "the drawing is read and parsed away from the window's thread";
         ASSERT_TRUE(testing::run_until([&] {
             frame();
             rendering_seen = rendering_seen || editor->images.vectors_pending();
