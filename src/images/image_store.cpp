@@ -265,6 +265,7 @@ SharedImage ImageStore::shadow(const Radii& radii, const std::vector<Drop>& drop
 }
 
 bool ImageStore::want_vector(const TextureKey& key, const std::function<std::string()>& svg) {
+    ++vector_misses;
     if (vector_states_.contains(key)) return false;
     for (const VectorJob& job : wanted_vectors_)
         if (job.key == key) return false;

@@ -132,8 +132,10 @@ class ImageStore {
     TextSet take_wanted() { return std::exchange(wanted, {}); }
 
     // Vectors whose painting is deferred: a painted vector without its texture is wanted once per key
-    // (a key rendering or failed is not wanted again); true when it was not known before.
+    // (a key rendering or failed is not wanted again); true when it was not known before. Every call is
+    // counted in `vector_misses`, so that a painting can tell whether it drew a stand-in.
     bool want_vector(const TextureKey& key, const std::function<std::string()>& svg);
+    std::uint64_t vector_misses = 0;
     bool vector_failed(const TextureKey& key) const;
     // The vectors to render: those the last painting wanted, replacing the ones not started before it.
     // `next_vector` hands out the next while fewer than `vector_jobs` render, marking it rendering.

@@ -111,6 +111,7 @@ void EffectStore::finish_with_quality(NodeId node, const EffectKey& key, std::op
     if (e.image_key == key && !exact && e.exact && e.image && !e.oversized) return;
     // The request is answered.
     if (e.requested == key) e.requested.reset();
+    e.renew = false;
     if (result && result->image) {
         // A picture is held under its key, replacing the one before.
         e.image_key = key;
@@ -142,6 +143,18 @@ void EffectStore::register_request(NodeId node, const EffectKey& key, bool exact
     Entry& e = entry_for(node, key);
     e.requested = key;
     e.requested_exact = exact;
+}
+
+void EffectStore::renew_stand_ins() {
+    for (auto& [node, e] : entries_) {
+        // An image asked for already is on its way.
+        if (!e.image || !e.image->stand_ins || e.requested) continue;
+        e.renew = true;
+        e.requested = e.image_key;
+        e.requested_exact = false;
+        std::erase_if(pending, [&](const auto& item) { return item.first == node; });
+        pending.emplace_back(node, e.image_key);
+    }
 }
 
 void EffectStore::prune(const design_core::Document& document) {

@@ -41,6 +41,8 @@ std::uint16_t opacity_thousandths(float opacity);
 struct EffectImage {
     SharedImage image;
     design_core::Rect rect;
+    // Painted while vectors inside were still rendering, with their stand-ins: made again once one lands.
+    bool stand_ins = false;
 
     // The bytes of its pixel buffers.
     std::size_t bytes() const;
@@ -55,6 +57,7 @@ struct Entry {
     bool exact = false;           // the held image came from an exact (export) preparation
     bool requested_exact = false;
     bool oversized = false;  // asked for because the canvas met an exact image over the threshold
+    bool renew = false;      // the held image's stand-ins may have landed: it is made again under its key
 
   private:
     friend class EffectStore;
@@ -86,6 +89,9 @@ class EffectStore {
     void retire_all();
     // A retirement handle for every held image, keeping the images (the window's atlas was rebuilt).
     void retire_atlas();
+
+    // A vector landed: every held image painted with stand-ins is asked for again under its own key.
+    void renew_stand_ins();
 
     std::vector<std::pair<NodeId, EffectKey>> take_pending() { return std::exchange(pending, {}); }
     std::vector<SharedImage> take_retired() { return std::exchange(retired, {}); }

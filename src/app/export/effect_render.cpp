@@ -5,6 +5,7 @@
 #include "app/async/executor.h"
 #include "app/effects/filters/stage.h"
 #include "app/export/snapshot.h"
+#include "images/image_store.h"
 
 namespace olvik::effects {
 
@@ -19,6 +20,16 @@ bool still_requested(const EffectStore& store, design_core::NodeId node, const E
 
 SharedImage to_render_image(RgbaImage picture) {
     return images::to_render_image(images::RgbaBuffer{picture.width, picture.height, std::move(picture.pixels)});
+}
+
+// Whether an effect image held for a node inside shows stand-ins: the node's render painted it.
+bool inner_stand_ins(const EffectContext& context, design_core::NodeId node) {
+    for (design_core::NodeId inner : context.document.descendants(node)) {
+        if (inner == node) continue;
+        const Entry* entry = context.store.entry(inner);
+        if (entry != nullptr && entry->image && entry->image->stand_ins) return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -52,12 +63,15 @@ async::Task<async::Done> render_one(EffectContext context, design_core::NodeId n
     job.region = pixel_region(job.region, job.box, job.scale);
     job.node_scale = node_render_scale(job.region, job.box, job.effects.get(), job.text_shadows, exact, job.scale);
     job.opacity = float(key.opacity) / 1000.0f;
-    exports::SnapshotSource source{context.document, context.layout, nullptr, nullptr, &context.store, context.fonts};
+    // A canvas render paints with the canvas's pictures and leaves its missing vectors to the store's jobs.
+    images::ImageStore* pictures = exact ? nullptr : context.image_store;
+    exports::SnapshotSource source{context.document, context.layout, pictures, nullptr, &context.store, context.fonts};
     exports::SnapshotOptions options;
     options.node = node;
     options.region = job.region;
     options.scale = job.node_scale;
     options.isolate = true;
+    options.defer_vectors = pictures != nullptr;
     source.shaders = context.shaders;
     // The subtree's shader fills are awaited first, at an animation time held until its renders are done.
     std::weak_ptr<const int> shaders_alive;
@@ -72,6 +86,7 @@ async::Task<async::Done> render_one(EffectContext context, design_core::NodeId n
             co_return async::Done{};
         }
     }
+    const std::uint64_t misses = pictures != nullptr ? pictures->vector_misses : 0;
     auto rendered = exports::render_region(source, options);
     std::optional<std::string> failure;
     if (!rendered.ok()) {
@@ -95,12 +110,14 @@ async::Task<async::Done> render_one(EffectContext context, design_core::NodeId n
             behind.stop_at = node;
             behind.region = {out.x - edge, out.y - edge, out.w + 2 * edge, out.h + 2 * edge};
             behind.scale = job.scale;
+            behind.defer_vectors = options.defer_vectors;
             if (auto backdrop = exports::render_region(source, behind); backdrop.ok()) {
                 job.backdrop = PlacedPicture{std::move(backdrop).value(), behind.region};
             }
         }
     }
     if (context.shaders) context.shaders->hold_time(false);
+    const bool stand_ins = pictures != nullptr && (pictures->vector_misses != misses || inner_stand_ins(context, node));
     // The effect stage, off the UI thread.
     std::optional<EffectImage> outcome;
     if (!failure) {
@@ -113,7 +130,7 @@ async::Task<async::Done> render_one(EffectContext context, design_core::NodeId n
         if (auto lost = async::unreachable(context.reach); lost && lost->released) co_return async::Done{};
         if (staged.ok()) {
             EffectOutput out = std::move(staged).value();
-            outcome = EffectImage{to_render_image(std::move(out.picture)), out.rect};
+            outcome = EffectImage{to_render_image(std::move(out.picture)), out.rect, stand_ins};
         } else {
             failure = staged.error();
         }

@@ -14,6 +14,9 @@
 #include "design-core/document/document.h"
 #include "design-core/layout/engine.h"
 
+namespace olvik::images {
+class ImageStore;
+}
 namespace olvik::text {
 class TextSystem;
 }
@@ -30,6 +33,10 @@ struct EffectContext {
     ImageReadiness* images = nullptr;
     images::ShaderStore* shaders = nullptr;   // the design's shader fills; none: effect images show none
     const text::TextSystem* fonts = nullptr;  // the text system that shaped the text, for glyphs
+    // The canvas's picture store. Renders that are not exact paint with it: its pictures and vector textures
+    // as they stand, a vector without its texture left to the store's vector jobs and shown by its stand-in
+    // meanwhile. None (exports): each render loads its pictures and draws every vector before it ends.
+    images::ImageStore* image_store = nullptr;
     async::Reach reach;
 
     EffectContext(const design_core::Document& document, const design_core::LayoutEngine& layout, EffectStore& store,

@@ -41,7 +41,7 @@ std::vector<std::pair<design_core::NodeId, EffectKey>> build_requests(EffectCont
             // What the store already holds.
             if (const Entry* e = context.store.entry(n)) {
                 if (e->image && e->image_key == key) {
-                    if (!exact && !e->oversized) continue;
+                    if (!exact && !e->oversized && !e->renew) continue;
                     if (exact && e->exact && e->failed != key) continue;
                 } else if (e->failed == key && !exact && !e->oversized) {
                     continue;

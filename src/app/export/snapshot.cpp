@@ -145,6 +145,7 @@ design_core::Result<RecordedRegion, std::string> record_region(const SnapshotSou
         painter.glyphs_only = options.stop_at;
         painter.effects = source.effects;
         painter.snapshot = true;
+        painter.defer_vectors = options.defer_vectors && !own_store;
         painter.viewport = options.region;
         painter.origin = paint::Point{0, 0};
         painter.zoom = options.scale / window_scale;

@@ -48,6 +48,9 @@ struct SnapshotOptions {
     design_core::Rect region;                    // canvas coordinates, CSS pixels
     float scale = 1;                             // device pixels per CSS pixel of the result
     bool isolate = false;                        // the node alone, without what its effect applies
+    // Vectors without their texture in the source's store are wanted from it and shown by a stand-in,
+    // instead of being drawn now (only with a store of the caller's).
+    bool defer_vectors = false;
 };
 
 // What painting the region records, rasterised later on any thread: the painter's primitives in order

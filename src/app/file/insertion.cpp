@@ -115,20 +115,33 @@ void insert_pasted(Editor& editor, design_core::ops::OpResult<PageImport> pasted
     }
 }
 
+ParsedMedia parse_media(media::Media item) {
+    std::vector<design_core::ParsedNode> nodes = design_core::html::parse_html(item.html);
+    return ParsedMedia{std::move(item), std::move(nodes)};
+}
+
 void insert_media(Editor& editor, std::vector<media::Media> items, std::optional<DropPoint> at) {
+    std::vector<ParsedMedia> parsed;
+    parsed.reserve(items.size());
+    for (media::Media& item : items) parsed.push_back(parse_media(std::move(item)));
+    insert_parsed_media(editor, std::move(parsed), at);
+}
+
+void insert_parsed_media(Editor& editor, std::vector<ParsedMedia> items, std::optional<DropPoint> at) {
     // Nothing to insert.
     if (items.empty()) return;
     Editor::Update update(editor);
     design_core::Document& doc = editor.document;
     // The bytes first, so the first paint finds them.
-    for (const media::Media& item : items) {
-        if (item.asset) editor.images.sources.insert_or_assign(item.asset->name, item.asset->bytes);
+    for (const ParsedMedia& parsed : items) {
+        if (parsed.item.asset) editor.images.sources.insert_or_assign(parsed.item.asset->name, parsed.item.asset->bytes);
     }
     // Without a point: like a paste, beside off.
     if (!at) {
-        std::string html;
-        for (const media::Media& item : items) html += item.html;
-        PageImport page{design_core::html::parse_html(html), {}, {}};
+        PageImport page;
+        for (ParsedMedia& parsed : items)
+            page.nodes.insert(page.nodes.end(), std::make_move_iterator(parsed.nodes.begin()),
+                              std::make_move_iterator(parsed.nodes.end()));
         insert_pasted(editor, std::move(page), paste_target(editor, false), nullptr);
         return;
     }
@@ -139,10 +152,9 @@ void insert_media(Editor& editor, std::vector<media::Media> items, std::optional
     const Point origin = frame ? inset_origin(editor, *frame) : Point{};
     Point cursor = at->point;
     std::vector<NodeId> inserted;
-    for (const media::Media& item : items) {
-        const auto parsed = design_core::html::parse_html(item.html);
+    for (const ParsedMedia& parsed : items) {
         auto ids = design_core::ops::insert_nodes(doc, std::nullopt, design_core::ops::InsertMode::Append,
-                                                  parsed, cursor);
+                                                  parsed.nodes, cursor);
         if (!ids.ok()) continue;
         for (NodeId id : ids.value()) {
             doc.detach(id);
@@ -157,7 +169,7 @@ void insert_media(Editor& editor, std::vector<media::Media> items, std::optional
                 doc.attach(id, std::nullopt, std::nullopt, cursor);
             }
             inserted.push_back(id);
-            cursor.x += step_after(editor, item, id);
+            cursor.x += step_after(editor, parsed.item, id);
         }
     }
     if (inserted.empty()) {

@@ -46,6 +46,14 @@ struct DropPoint {
     std::optional<design_core::NodeId> frame;
 };
 
+// A media item with its HTML parsed. A large drawing's markup takes long to parse, so the canvas's drops
+// and pastes parse it off the UI thread. Any thread.
+struct ParsedMedia {
+    media::Media item;
+    std::vector<design_core::ParsedNode> nodes;
+};
+ParsedMedia parse_media(media::Media item);
+
 // The items inserted into the editor's design. Their asset bytes go into the image store first. At a
 // point: one undo step, the items left to right from it (the next starts its pixel width + 40 further,
 // else its drawing's own width + 40, else 140), absolutely inside the frame when that is on the current
@@ -53,5 +61,7 @@ struct DropPoint {
 // layers; all selected. Without one: parsed as one text and inserted like a paste at the paste target.
 // UI thread.
 void insert_media(Editor& editor, std::vector<media::Media> items, std::optional<DropPoint> at);
+// The same, for items parsed before.
+void insert_parsed_media(Editor& editor, std::vector<ParsedMedia> items, std::optional<DropPoint> at);
 
 }  // namespace olvik::file

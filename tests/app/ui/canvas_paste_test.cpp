@@ -12,10 +12,13 @@
 #include <QImage>
 #include <QMimeData>
 #include <QThread>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -641,6 +644,72 @@ TEST_F(CanvasPasteTest, ALargePasteIsParsedWhileTheWindowGoesOnDrawingAndLandsAs
     EXPECT_EQ(editor->document.undo_steps().size(), steps + 1);
     EXPECT_GT(editor->document.descendants(editor->document.roots().back()).size(), 20000u)
         << "every paragraph came in";
+}
+
+TEST_F(CanvasPasteTest, APasteAtTheElementBoundIsReadAndParsedWhileTheEventLoopKeepsTurning) {
+    // As many elements as a paste may bring, as plain text and as the toolkit's HTML flavour.
+    std::string html = "<section data-name=\"Bound\">";
+    for (std::size_t i = 1; i < design_core::ops::MAX_INSERTED_ELEMENTS; ++i) html += "<p>row " + std::to_string(i) + "</p>";
+    html += "</section>";
+    struct Route {
+        const char* name;
+        std::function<void(QMimeData&)> fill;
+    };
+    const Route routes[] = {
+        {"text", [&](QMimeData& d) { d.setText(QString::fromStdString(html)); }},
+        {"html flavour", [&](QMimeData& d) { d.setHtml(QString::fromStdString(html)); }},
+    };
+    for (const Route& route : routes) {
+        SCOPED_TRACE(route.name);
+        auto* d = new QMimeData;
+        route.fill(*d);
+        set_clipboard(d);
+        const std::size_t roots = editor->document.roots().size();
+        const std::size_t steps = editor->document.undo_steps().size();
+        // The loop's turns between the keystroke and the layers landing, and its longest wait up to the first
+        // turn after they landed (which waited for their insertion).
+        bool pasting = false, landed = false;
+        int turns = 0;
+        auto last = std::chrono::steady_clock::now();
+        std::chrono::steady_clock::duration longest{};
+        QTimer ticker;
+        ticker.setInterval(0);
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            const auto now = std::chrono::steady_clock::now();
+            if (pasting && !landed) {
+                longest = std::max(longest, now - last);
+                if (editor->document.roots().size() == roots) {
+                    ++turns;
+                } else {
+                    landed = true;
+                }
+            }
+            last = now;
+        });
+        ticker.start();
+        pasting = true;
+        last = std::chrono::steady_clock::now();
+        keys("secondary-v");
+        ASSERT_TRUE(wait_for([&] {
+            if (editor->document.roots().size() > roots) return true;
+            editor->notify();
+            frame();
+            return false;
+        }, 120000));
+        frame();
+        ticker.stop();
+        std::printf("%s: event-loop turns while the paste was read and parsed: %d, longest wait %.1f ms\n", route.name,
+                    turns, std::chrono::duration<double, std::milli>(longest).count());
+        EXPECT_GT(turns, 0);
+        EXPECT_EQ(editor->document.roots().size(), roots + 1);
+        EXPECT_EQ(editor->document.undo_steps().size(), steps + 1);
+        EXPECT_EQ(editor->document.descendants(editor->document.roots().back()).size(),
+                  design_core::ops::MAX_INSERTED_ELEMENTS)
+            << "the section and every paragraph came in";
+        editor->document.undo();
+        editor->changed();
+        frame();
+    }
 }
 
 TEST_F(CanvasPasteTest, AComponentThatNeverEndsLeavesTheWindowDrawing) {

@@ -77,6 +77,7 @@ void CanvasView::render_effects(QWidget* window) {
     effects::EffectContext context(e.document, *e.layout, e.effects, readiness.get());
     context.fonts = &process_text_system();
     context.shaders = &e.images.shaders;
+    context.image_store = &e.images;
     context.reach = async::reach_of(editor_, window);
     // After each request and at the end: the editor's views repaint, this one too while it is there.
     auto repaint = [weak = e.weak(), view = QPointer<CanvasView>(this)] {
@@ -223,9 +224,13 @@ void CanvasView::paint(QPainter& out) {
         for (auto& [source, processor] : e.images.shaders.take_wanted())
             e.queue_image(ImageJob::shader(source, processor));
         e.start_image_jobs();
-        // The vectors drawn without their texture render away from the frame; each repaints as it lands.
+        // The vectors drawn without their texture render away from the frame; each repaints as it lands, and
+        // the effect images painted with stand-ins are made again.
         vectors::start_vector_jobs(e.images, e.weak(), [weak = e.weak(), view = QPointer<CanvasView>(this)] {
-            if (EditorHandle editor = weak.lock()) editor->notify();
+            if (EditorHandle editor = weak.lock()) {
+                editor->effects.renew_stand_ins();
+                editor->notify();
+            }
             if (view) view->request_frame();
         });
     }

@@ -1,5 +1,5 @@
-// Picture and drawing files added to the design from the canvas (dropped, or pasted as files): read in
-// the background, then inserted as media items (file/insertion.h).
+// Picture and drawing files added to the design from the canvas (dropped, or pasted as files): read and
+// parsed in the background, then inserted as media items (file/insertion.h).
 
 #include <string>
 #include <utility>
@@ -21,13 +21,21 @@ using file::DropPoint;
 async::Task<async::Done> read_and_insert(EditorHandle editor, std::vector<std::string> paths,
                                          std::optional<DropPoint> at, std::shared_ptr<WindowSide> window) {
     // NOTE: awaited as a named local: GCC 12 destroys the captures of an awaited temporary twice.
+    // A drawing's markup is parsed there too: a large one takes long.
     auto reading = async::background([paths = std::move(paths)] {
-        std::vector<design_core::Result<media::Media, std::string>> results;
-        for (const std::string& path : paths) results.push_back(media::read_file(path));
+        std::vector<design_core::Result<file::ParsedMedia, std::string>> results;
+        for (const std::string& path : paths) {
+            auto item = media::read_file(path);
+            if (item.ok()) {
+                results.push_back(file::parse_media(std::move(item).value()));
+            } else {
+                results.push_back(design_core::err(std::move(item).error()));
+            }
+        }
         return results;
     });
     auto read = co_await reading;
-    std::vector<media::Media> items;
+    std::vector<file::ParsedMedia> items;
     std::string failures;
     for (auto& result : read) {
         if (result.ok()) {
@@ -39,7 +47,7 @@ async::Task<async::Done> read_and_insert(EditorHandle editor, std::vector<std::s
     }
     {
         Editor::Update update(*editor);
-        file::insert_media(*editor, std::move(items), at);
+        file::insert_parsed_media(*editor, std::move(items), at);
     }
     if (!failures.empty() && window && window->alive())
         window->notify(NoticeKind::Error, std::move(failures));

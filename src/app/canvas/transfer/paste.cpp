@@ -47,7 +47,8 @@ bool begins_markup(std::string_view text) {
 }
 
 // The picture formats of a clipboard item, in the toolkit's order: the first five convert at once, the
-// rest in the background.
+// rest in the background. A drawing is parsed in the background all the same (its conversion is quick,
+// the parse of a large drawing is not).
 struct PictureFormat {
     const char* mime;
     media::ClipboardFormat format;
@@ -78,19 +79,24 @@ std::optional<std::pair<PictureFormat, media::ClipboardImage>> first_picture(con
     return std::nullopt;
 }
 
-void insert_picture(const EditorHandle& editor, std::optional<media::Media> item) {
+void insert_picture(const EditorHandle& editor, std::optional<file::ParsedMedia> item) {
     if (!item) return;
     Editor::Update update(*editor);
-    std::vector<media::Media> items;
+    std::vector<file::ParsedMedia> items;
     items.push_back(std::move(*item));
-    file::insert_media(*editor, std::move(items), std::nullopt);
+    file::insert_parsed_media(*editor, std::move(items), std::nullopt);
 }
 
-// A picture in a heavier format converted off the UI thread, then inserted.
+// A picture in a heavier format, or a drawing, whose markup may take long to parse, converted and parsed
+// off the UI thread, then inserted.
 async::Task<async::Done> convert_picture(EditorHandle editor, media::ClipboardImage image) {
     // NOTE: awaited as a named local: GCC 12 destroys the captures of an awaited temporary twice.
-    auto converting = async::background([image = std::move(image)] { return media::from_clipboard(image); });
-    std::optional<media::Media> item = co_await converting;
+    auto converting = async::background([image = std::move(image)]() -> std::optional<file::ParsedMedia> {
+        std::optional<media::Media> item = media::from_clipboard(image);
+        if (!item) return std::nullopt;
+        return file::parse_media(std::move(*item));
+    });
+    std::optional<file::ParsedMedia> item = co_await converting;
     insert_picture(editor, std::move(item));
     co_return async::Done{};
 }
@@ -282,12 +288,12 @@ void CanvasView::paste_from(const QMimeData& data) {
     } else if (auto picture = first_picture(data)) {
         // A picture, when the item has no text.
         auto& [format, image] = *picture;
-        if (!format.at_once) {
+        if (!format.at_once || format.format == media::ClipboardFormat::Svg) {
             convert_picture(editor_, std::move(image)).detach();
             return;
         }
         if (std::optional<media::Media> item = media::from_clipboard(image)) {
-            insert_picture(editor_, std::move(item));
+            insert_picture(editor_, file::parse_media(std::move(*item)));
             return;
         }
     }
