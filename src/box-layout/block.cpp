@@ -173,12 +173,14 @@ float determine_content_based_width(LayoutHost& host, const BlockContainer& cont
         return width_through_ratio(*container.ratio, *known.height, std::nullopt);
     }
     const AvailableSpace inner = input.available_space.width.minus(pb_sum.width + margin.left + margin.right);
-    float width = determine_content_based_container_width(host, items, inner, content_height) + pb_sum.width;
+    float width = saturating_add(determine_content_based_container_width(host, items, inner, content_height),
+                                 pb_sum.width);
     if (input.available_space.width.is_definite()) {
         // Shrink-to-fit: min(max(min-content, available), max-content).
-        const float min_content = determine_content_based_container_width(
-                                      host, items, AvailableSpace::min_content(), content_height) +
-                                  pb_sum.width;
+        const float min_content =
+            saturating_add(determine_content_based_container_width(host, items, AvailableSpace::min_content(),
+                                                                   content_height),
+                           pb_sum.width);
         width = f32_min(f32_max(min_content, input.available_space.width.value - margin.left - margin.right),
                         width);
     }
@@ -233,12 +235,12 @@ struct MarginCollapsing {
             else
                 collapsing_with_first = false;
         }
-        const float y = committed_y + y_offset;
+        const float y = saturating_add(committed_y, y_offset);
         if (collapses_through) {
             active_margins = active_margins.collapse_with_set(top_set).collapse_with_set(bottom_set);
         } else {
             all_children_collapse_through = false;
-            committed_y = y + height;
+            committed_y = saturating_add(y, height);
             active_margins = bottom_set;
         }
         return y;
@@ -250,8 +252,8 @@ struct MarginCollapsing {
         const float before = (collapsing_with_first && collapse_top) ? 0.0f : active_margins.resolve();
         collapsing_with_first = false;
         all_children_collapse_through = false;
-        const float y = committed_y + before + top_set.resolve();
-        committed_y = y + height;
+        const float y = saturating_add(saturating_add(committed_y, before), top_set.resolve());
+        committed_y = saturating_add(y, height);
         active_margins = bottom_set;
         return y;
     }
@@ -469,7 +471,7 @@ Point<float> offset_relatively(LayoutHost& host, Point<float> static_location,
         const float y = item.has_clearance
                             ? flow.place_cleared_child(top_set, bottom_set, out.size.height)
                             : flow.collapse_child_margins(top_set, bottom_set, collapses_through, out.size.height);
-        const Point<float> static_location{container.pb.left + used.left, y};
+        const Point<float> static_location{saturating_add(container.pb.left, used.left), y};
         const Point<float> location =
             offset_relatively(host, static_location, item.inset, cb_width, cb_height);
 
@@ -499,8 +501,8 @@ Point<float> offset_relatively(LayoutHost& host, Point<float> static_location,
 float determine_content_bottom(const BlockContainer& container, const MarginCollapsing& flow) {
     float content_bottom = flow.committed_y;
     if (!container.bottom_adjoins_last_child && !(container.collapse_top && flow.collapsing_with_first))
-        content_bottom += flow.active_margins.resolve();
-    content_bottom += container.pb.bottom;
+        content_bottom = saturating_add(content_bottom, flow.active_margins.resolve());
+    content_bottom = saturating_add(content_bottom, container.pb.bottom);
     return content_bottom;
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <optional>
 
 namespace box_layout {
@@ -51,8 +52,20 @@ inline float f32_min(float a, float b) {
     return a != a ? b : (b != b ? a : (a < b ? a : b));
 }
 
+// Browsers lay lengths out in 32-bit counts of 1/64 px whose sums saturate: a sum past 2^25 px stops at
+// 33,554,431.98 px (2^25 in f32) where f32 would go on, and the boxes after it stay at that end. Lengths
+// are held within that range where they are resolved; these sums hold what they add up to there as well.
+// An infinite or NaN sum passes as it is (an infinite available size is no length).
+inline constexpr float kLayoutLimit = 33554432.0f;
+inline float saturating_add(float a, float b) {
+    const float sum = a + b;
+    if (sum > kLayoutLimit && sum < std::numeric_limits<float>::infinity()) return kLayoutLimit;
+    if (sum < -kLayoutLimit && sum > -std::numeric_limits<float>::infinity()) return -kLayoutLimit;
+    return sum;
+}
+
 inline std::optional<float> maybe_add(std::optional<float> a, float b) {
-    return a ? std::optional<float>(*a + b) : std::nullopt;
+    return a ? std::optional<float>(saturating_add(*a, b)) : std::nullopt;
 }
 inline std::optional<float> maybe_sub(std::optional<float> a, float b) {
     return a ? std::optional<float>(*a - b) : std::nullopt;
@@ -90,9 +103,8 @@ inline std::optional<float> maybe_clamp(std::optional<float> value, std::optiona
     return clamp_min_max(*value, min, max);
 }
 
-template <typename T>
-Size<T> horizontal_vertical_sum(const Rect<T>& r) {
-    return {r.left + r.right, r.top + r.bottom};
+inline Size<float> horizontal_vertical_sum(const Rect<float>& r) {
+    return {saturating_add(r.left, r.right), saturating_add(r.top, r.bottom)};
 }
 
 }  // namespace box_layout

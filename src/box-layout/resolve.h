@@ -145,8 +145,8 @@ struct BoxEdges {
     Rect<float> padding;
     Rect<float> border;
     Rect<float> padding_border() const {
-        return {padding.left + border.left, padding.right + border.right, padding.top + border.top,
-                padding.bottom + border.bottom};
+        return {saturating_add(padding.left, border.left), saturating_add(padding.right, border.right),
+                saturating_add(padding.top, border.top), saturating_add(padding.bottom, border.bottom)};
     }
     Size<float> padding_border_sum() const { return horizontal_vertical_sum(padding_border()); }
 };

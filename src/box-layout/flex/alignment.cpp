@@ -23,8 +23,8 @@ void distribute_remaining_free_space(std::vector<FlexItem>& items, const FlexLin
             FlexItem& item = items[i];
             if (!(kept && kept[i])) item.used_margin = item.margin;
             item.offset_main = position;
-            position +=
-                item.target_main_size + axes.main_sum(item.used_margin) + container.gap_main + none.between;
+            position = saturating_add(position, item.target_main_size + axes.main_sum(item.used_margin) +
+                                                    container.gap_main + none.between);
         }
         return;
     }
@@ -64,7 +64,8 @@ void distribute_remaining_free_space(std::vector<FlexItem>& items, const FlexLin
     for (std::size_t i = line.begin; i < line.end; ++i) {
         FlexItem& item = items[i];
         item.offset_main = position;
-        position += item.target_main_size + axes.main_sum(item.used_margin) + container.gap_main + d.between;
+        position = saturating_add(position, item.target_main_size + axes.main_sum(item.used_margin) +
+                                                container.gap_main + d.between);
     }
 }
 
@@ -118,7 +119,7 @@ void align_all_flex_lines(std::vector<FlexLine>& lines, const FlexContainer& con
     float position = d.leading;
     for (FlexLine& line : lines) {
         line.offset_cross = position;
-        position += line.cross_size + container.gap_cross + d.between;
+        position = saturating_add(position, line.cross_size + container.gap_cross + d.between);
     }
 }
 

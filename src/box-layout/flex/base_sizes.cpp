@@ -217,7 +217,7 @@ void determine_flex_base_size_and_hypothetical_main_size(LayoutHost& host, FlexI
             finite_or_none(maybe_resolve(item.flex_basis, main_of(container, container.percent_basis), host));
         if (basis) {
             basis = f32_max(*basis, 0);
-            if (item.box_sizing == BoxSizing::ContentBox) basis = *basis + pb_main;
+            if (item.box_sizing == BoxSizing::ContentBox) basis = saturating_add(*basis, pb_main);
         }
     } else {
         basis = main_of(container, item.sizes.size);

@@ -343,8 +343,8 @@ struct FlexLayout {
         // An automatic width of a container with an aspect ratio is at least the width its padding and
         // border height gives through the ratio, as for a block container.
         auto outer_width = [&](float inner) {
-            const float w = f32_max(clamp_min_max(inner + container.pb_sum.width, container.min_size.width,
-                                                  container.max_size.width),
+            const float w = f32_max(clamp_min_max(saturating_add(inner, container.pb_sum.width),
+                                                  container.min_size.width, container.max_size.width),
                                     container.pb_sum.width);
             return ratio ? f32_max(w, ratio_minimum_width(*ratio, std::nullopt)) : w;
         };
@@ -398,11 +398,15 @@ struct FlexLayout {
             for (const FlexLine& line : lines) {
                 float sum = container.gap_main * static_cast<float>(line.end - line.begin - 1);
                 for (std::size_t i = line.begin; i < line.end; ++i) sum += outer_hypothetical_main(items[i]);
+                sum = line_sum_in_range(sum, line.end - line.begin, container.gap_main, [&](std::size_t i) {
+                    return outer_hypothetical_main(items[line.begin + i]);
+                });
                 largest = f32_max(largest, sum);
             }
-            return f32_max(clamp_min_max(largest + pb_main, main_of(container, container.min_size),
-                                         main_of(container, container.max_size)),
-                           pb_main);
+            return f32_max(
+                clamp_min_max(saturating_add(largest, pb_main), main_of(container, container.min_size),
+                              main_of(container, container.max_size)),
+                pb_main);
         };
         // AD-HOC: a multi-line column container told a height that is not definite (its flexed height in a
         // column container of indefinite height, css-flexbox-1 §9.8) keeps the lines of its auto height when
@@ -423,8 +427,8 @@ struct FlexLayout {
     // follows sizes the items and the lines within it.
     bool size_is_decided() {
         if (perform || !cross_of(container, container.inner)) return false;
-        output.size =
-            container.axes.size(inner_main + pb_main, *cross_of(container, container.inner) + pb_cross);
+        output.size = container.axes.size(saturating_add(inner_main, pb_main),
+                                          saturating_add(*cross_of(container, container.inner), pb_cross));
         return true;
     }
 
@@ -469,13 +473,15 @@ struct FlexLayout {
             inner_cross = *cross_of(container, container.inner);
         } else {
             float sum = lines.empty() ? 0.0f : container.gap_cross * static_cast<float>(lines.size() - 1);
-            for (const FlexLine& line : lines) sum += line.cross_size;
-            inner_cross = f32_max(clamp_min_max(sum + pb_cross, cross_of(container, container.min_size),
-                                                cross_of(container, container.max_size)),
-                                  pb_cross) -
-                          pb_cross;
+            for (const FlexLine& line : lines) sum = saturating_add(sum, line.cross_size);
+            inner_cross =
+                f32_max(clamp_min_max(saturating_add(sum, pb_cross), cross_of(container, container.min_size),
+                                      cross_of(container, container.max_size)),
+                        pb_cross) -
+                pb_cross;
         }
-        container_size = container.axes.size(inner_main + pb_main, inner_cross + pb_cross);
+        container_size =
+            container.axes.size(saturating_add(inner_main, pb_main), saturating_add(inner_cross, pb_cross));
     }
 
     // A size-only answer is the size alone (host.cpp): what follows places the items.
@@ -570,9 +576,11 @@ struct FlexLayout {
             axes.wrap_reverse ? inner_cross - line.offset_cross - line.cross_size : line.offset_cross;
         const float in_line =
             axes.wrap_reverse ? line.cross_size - item.offset_cross - outer_cross : item.offset_cross;
-        const float main_pos = axes.main_start(container.pb) + flow_main + axes.main_start(item.used_margin);
-        const float cross_pos =
-            axes.cross_start(container.pb) + line_start + in_line + axes.cross_start(item.used_margin);
+        const float main_pos = saturating_add(saturating_add(axes.main_start(container.pb), flow_main),
+                                              axes.main_start(item.used_margin));
+        const float cross_pos = saturating_add(
+            saturating_add(saturating_add(axes.cross_start(container.pb), line_start), in_line),
+            axes.cross_start(item.used_margin));
         Point<float> location =
             axes.row ? Point<float>{main_pos, cross_pos} : Point<float>{cross_pos, main_pos};
 

@@ -10,7 +10,9 @@ bool line_is_growing(std::span<const FlexingItem> flexing, const FlexContainer& 
     const std::size_t count = flexing.size();
     float sum = main_gaps(container, count);
     for (const FlexingItem& f : flexing) sum += f.hypothetical + f.margins;
-    return sum < inner_main;
+    return line_sum_in_range(sum, count, container.gap_main, [&](std::size_t i) {
+               return flexing[i].hypothetical + flexing[i].margins;
+           }) < inner_main;
 }
 
 // Whether a line that does not grow holds its items exactly at their flex base sizes, each of them its
@@ -90,6 +92,19 @@ bool shrink_to_smallest_sizes(std::span<FlexingItem> flexing, float gaps, float 
     return smallest - inner_main > magnitude * static_cast<float>(count + 2) * 1e-5f;
 }
 
+// The free space `inner_main - used` (`used` summed over `flexing` with the gaps), held as browsers take it
+// where it leaves the layout range: each item's outer size with the gap after it taken off in turn,
+// saturating, and the last gap given back.
+double free_space_in_range(double free, float inner_main, std::span<const FlexingItem> flexing, float gap) {
+    if (!(std::fabs(free) > kLayoutLimit) || std::isinf(free)) return free;
+    float saturating = inner_main;
+    for (const FlexingItem& f : flexing) {
+        const float outer = saturating_add(f.frozen ? f.target : f.base, f.margins);
+        saturating = saturating_add(saturating, -saturating_add(outer, gap));
+    }
+    return saturating_add(saturating, gap);
+}
+
 // css-flexbox-1 §9.7: resolve the flexible lengths of the items within a flex line, each filled into
 // `flexing` (`fill_flexing_item`), which leaves each item's used main size in its `target`. `growing`: the
 // line uses the flex grow factor (`line_is_growing` of `flexing`).
@@ -130,7 +145,8 @@ void resolve_flexible_lengths(std::span<FlexingItem> flexing, const FlexContaine
         if (f.frozen) f.target = f.hypothetical;
         used += static_cast<double>(f.frozen ? f.target : f.base) + f.margins;
     }
-    const double initial_free_space = inner_main - used;
+    const double initial_free_space =
+        free_space_in_range(inner_main - used, inner_main, flexing, container.gap_main);
     // With no free space, a round gives each unfrozen item its flex base size; where that is within its
     // min and max, nothing is violated and the next round freezes them all there.
     if (initial_free_space == 0) {
@@ -175,7 +191,7 @@ void resolve_flexible_lengths(std::span<FlexingItem> flexing, const FlexContaine
         // b. If the sum of the unfrozen flex items' flex factors is less than one, multiply the initial free
         // space by this sum; if the magnitude of this value is less than the magnitude of the remaining free
         // space, use it instead.
-        double remaining = inner_main - used;
+        double remaining = free_space_in_range(inner_main - used, inner_main, flexing, container.gap_main);
         if (factor_sum < 1) {
             const double scaled = initial_free_space * factor_sum;
             if (std::fabs(scaled) < std::fabs(remaining)) remaining = scaled;

@@ -88,14 +88,15 @@ float determine_intrinsic_main_size(LayoutHost& host, const std::vector<FlexItem
     float sum = 0, largest = 0;
     for (const FlexItem& item : items) {
         if (!container.axes.multi_line || constraint.kind == AvailableSpace::Kind::MaxContent) {
-            sum += determine_main_size_contribution(host, item, container, constraint, true);
+            sum = saturating_add(sum,
+                                 determine_main_size_contribution(host, item, container, constraint, true));
         }
         if (container.axes.multi_line) {
             largest = f32_max(largest, determine_main_size_contribution(
                                            host, item, container, AvailableSpace::min_content(), false));
         }
     }
-    if (!items.empty()) sum += container.gap_main * static_cast<float>(items.size() - 1);
+    if (!items.empty()) sum = saturating_add(sum, container.gap_main * static_cast<float>(items.size() - 1));
     if (!container.axes.multi_line) return sum;
     if (constraint.kind == AvailableSpace::Kind::MinContent) return largest;
     return f32_max(sum, largest);

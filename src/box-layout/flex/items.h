@@ -311,6 +311,19 @@ inline float main_gaps(const FlexContainer& container, std::size_t count) {
     return count > 1 ? container.gap_main * static_cast<float>(count - 1) : 0.0f;
 }
 
+// A line's outer main sizes and the gaps between them, `sum` as added in f32, held as browsers add them
+// where it leaves the layout range: each item's outer size with the gap after it, saturating, and the last
+// gap taken off at the end (so a huge gap between small items leaves a small sum). `outer(i)` is the outer
+// size of the line's item `i` of `count`.
+template <typename Outer>
+float line_sum_in_range(float sum, std::size_t count, float gap, Outer outer) {
+    if (!(std::fabs(sum) > kLayoutLimit) || std::isinf(sum)) return sum;
+    float saturating = 0;
+    for (std::size_t i = 0; i < count; ++i)
+        saturating = saturating_add(saturating, saturating_add(outer(i), gap));
+    return saturating_add(saturating, -gap);
+}
+
 // css-flexbox-1 §9.8: the flexed main size is definite when the container's main size or the item's flex
 // basis is.
 // NOTE: a preferred main size that the flex basis overrides, or a percentage one with no definite basis,

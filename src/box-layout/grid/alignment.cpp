@@ -53,33 +53,44 @@ void position_tracks(GridAxis& axis, float inner, std::optional<AlignContent> al
     const float gap = axis.gap + d.between;
     float cursor = d.leading;
     axis.leading = d.leading;
-    bool any_before = false;
+    Segment* before = nullptr;
     for (Segment& s : axis.segments) {
         if (s.collapsed) {
             // css-grid-2 §7.2.3.2: the gutters around a collapsed track collapse. AD-HOC: as browsers do, its
             // lines sit after the gutter that follows the track before it when they start an area, and at
             // that track's end edge when they end one.
-            s.start = any_before ? cursor + gap : cursor;
+            s.start = before ? saturating_add(cursor, gap) : cursor;
             s.end = cursor;
             continue;
         }
-        if (any_before) cursor += gap;
+        if (before) {
+            // The lines saturate at the end of the layout range. Browsers measure an area up to the next
+            // line less the gutter, so where the line after a gutter saturated, the area before it ends a
+            // gutter short of that line.
+            const float next = saturating_add(cursor, gap);
+            if (next != cursor + gap) before->end = f32_min(before->end, next - gap);
+            cursor = next;
+        }
         s.start = cursor;
         float pattern = 0;
         for (std::uint32_t j = 0; j < s.pattern_len; ++j) pattern += axis.sets[s.first_set + j].base;
         const auto tracks = static_cast<float>(s.track_count());
-        cursor += pattern * static_cast<float>(s.reps) + gap * (tracks - 1);
+        cursor = saturating_add(cursor, pattern * static_cast<float>(s.reps) + gap * (tracks - 1));
         s.end = cursor;
-        any_before = true;
+        before = &s;
     }
 }
 
 PlacedItem place_item_in_area(LayoutHost& host, GridItem& item, const GridAxis& columns, const GridAxis& rows,
                               const Rect<float>& pb, bool perform) {
-    const float area_x = pb.left + area_start(columns, item, kColumns);
-    const float area_y = pb.top + area_start(rows, item, kRows);
-    const float area_w = area_size(columns, item, kColumns);
-    const float area_h = area_size(rows, item, kRows);
+    const float area_x = saturating_add(pb.left, area_start(columns, item, kColumns));
+    const float area_y = saturating_add(pb.top, area_start(rows, item, kRows));
+    // An area's far edge, measured from the border box's start, saturates at the end of the layout range.
+    auto within_range = [](float start, float size) {
+        return start + size > kLayoutLimit ? f32_max(kLayoutLimit - start, 0) : size;
+    };
+    const float area_w = within_range(area_x, area_size(columns, item, kColumns));
+    const float area_h = within_range(area_y, area_size(rows, item, kRows));
     item.width = item_width_in_area(host, item, area_w, area_h);
     item.height = item_height_in_area(host, item, item.width, area_w, area_h);
     item.used_margin = item.margin;
@@ -95,7 +106,8 @@ PlacedItem place_item_in_area(LayoutHost& host, GridItem& item, const GridAxis& 
                                item.used_margin.top, item.used_margin.bottom, item.margin_auto.top,
                                item.margin_auto.bottom);
     }
-    Point<float> location{area_x + x + item.used_margin.left, area_y + y + item.used_margin.top};
+    Point<float> location{saturating_add(saturating_add(area_x, x), item.used_margin.left),
+                          saturating_add(saturating_add(area_y, y), item.used_margin.top)};
     // CSS Position 3 §3.4: a relative offset moves the box without affecting its siblings; left beats
     // right and top beats bottom. Percentages resolve against the grid area.
     const Rect<std::optional<float>> inset{maybe_resolve(item.details->inset.left, area_w, host),

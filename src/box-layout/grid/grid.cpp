@@ -363,9 +363,9 @@ std::optional<LayoutOutput> GridLayout::resolve_column_sizes(SizedColumns* sized
         // min-content width, measured as for an automatic width: percentage gaps count as 0 there
         // (css-align-3 §8.1), and resolve against the width it gives afterwards.
         columns.gap = sanitize_non_negative(resolve_or_zero(c.gap_style.width, std::nullopt, host));
-        known.width =
-            f32_max(*known.width,
-                    ratio_minimum_width(*ratio, intrinsic(AvailableSpace::min_content()) + c.pb_sum.width));
+        known.width = f32_max(
+            *known.width, ratio_minimum_width(*ratio, saturating_add(intrinsic(AvailableSpace::min_content()),
+                                                                     c.pb_sum.width)));
         if (input.run_mode == RunMode::ComputeSize && input.axis == RequestedAxis::Horizontal)
             return LayoutOutput::from_size({*known.width, known.height.value_or(c.pb_sum.height)});
         c.inner.width = f32_max(*known.width - c.pb_sum.width, 0);
@@ -382,8 +382,9 @@ std::optional<LayoutOutput> GridLayout::resolve_column_sizes(SizedColumns* sized
         } else {
             inner_w = intrinsic(constraint);
         }
-        known.width = f32_max(clamp_min_max(inner_w + c.pb_sum.width, c.min_size.width, c.max_size.width),
-                              c.pb_sum.width);
+        known.width = f32_max(
+            clamp_min_max(saturating_add(inner_w, c.pb_sum.width), c.min_size.width, c.max_size.width),
+            c.pb_sum.width);
         if (input.run_mode == RunMode::ComputeSize && input.axis == RequestedAxis::Horizontal) {
             return LayoutOutput::from_size({*known.width, known.height.value_or(c.pb_sum.height)});
         }
@@ -420,9 +421,9 @@ std::optional<LayoutOutput> GridLayout::resolve_row_sizes() {
     size_rows(rows_inner_height(), rows_inner_height(), false);
     // The rows' sum from step 2 gives an auto height (below), unless the caller told it.
     first_rows_size = grid_size(rows);
-    auto_height = indefinite_height.value_or(
-        f32_max(clamp_min_max(first_rows_size + c.pb_sum.height, c.min_size.height, c.max_size.height),
-                c.pb_sum.height));
+    auto_height = indefinite_height.value_or(f32_max(
+        clamp_min_max(saturating_add(first_rows_size, c.pb_sum.height), c.min_size.height, c.max_size.height),
+        c.pb_sum.height));
     // The auto height does not depend on steps 3 and 4, nor on anything after them.
     if (input.run_mode == RunMode::ComputeSize) return LayoutOutput::from_size({*known.width, auto_height});
     return std::nullopt;

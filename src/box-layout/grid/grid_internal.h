@@ -226,7 +226,7 @@ struct GridScratch {
 // The sum of an axis's tracks and gutters.
 inline float grid_size(const GridAxis& axis) {
     float sum = axis.gaps_between(axis.visible_tracks);
-    for (const TrackSet& t : axis.sets) sum += t.base * t.count;
+    for (const TrackSet& t : axis.sets) sum = saturating_add(sum, t.base * t.count);
     return sum;
 }
 // Where an item's grid area starts in an axis, from the content-box start, and its size there.

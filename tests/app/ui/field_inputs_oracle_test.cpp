@@ -62,18 +62,14 @@ TEST_F(FieldInputs, OracleEachKindRefusesWithARingOrWritesChromiumsBox) {
         const char* kind;
         const char* field;
         const char* probe;
-        // For each input in order: R refused, W written, K written where the layout is known to part from
-        // Chromium's (its boxes are not compared).
+        // For each input in order: R refused, W written.
         const char* outcomes;
     };
     const Row rows[] = {
         {"length", "field-letter-spacing", "words", "WWWRWRRRR"},
         {"non-negative length", "field-w", "box", "RRWRWRRRR"},
-        // FIXME: each length is held to Chromium's layout range, but their sums are not: paddings of 1e9px
-        // make a box of twice the range where Chromium's saturates at it, and a gap of 1e9px shrinks the
-        // row's items to 0 where Chromium keeps them.
-        {"non-negative length", "field-pad-x", "box", "RRWRKRRRR"},
-        {"non-negative length", "field-gap", "row", "RRWRKRRRR"},
+        {"non-negative length", "field-pad-x", "box", "RRWRWRRRR"},
+        {"non-negative length", "field-gap", "row", "RRWRWRRRR"},
         {"number", "field-flex-grow", "grow", "RRRRRRRRR"},
         {"percent", "field-opacity", "box", "WRRRRRRRR"},
         {"angle", "field-rotate", "spin", "WRRRRRRRR"},
@@ -99,7 +95,7 @@ TEST_F(FieldInputs, OracleEachKindRefusesWithARingOrWritesChromiumsBox) {
             const std::string before = page();
             const std::size_t was = depth();
             type_into(row.field, QString::fromStdString(inputs[i]));
-            const bool written = row.outcomes[i] != 'R';
+            const bool written = row.outcomes[i] == 'W';
             inspector::Field* field = field_of(input);
             ASSERT_NE(field, nullptr);
             if (!written) {
@@ -112,7 +108,6 @@ TEST_F(FieldInputs, OracleEachKindRefusesWithARingOrWritesChromiumsBox) {
             }
             EXPECT_FALSE(field->error().has_value()) << field->error().value_or(QString()).toStdString();
             EXPECT_EQ(depth(), was + 1);
-            if (row.outcomes[i] == 'K') continue;
             const QString file = dir.filePath(QStringLiteral("page-%1.html").arg(pages.size()));
             std::ofstream(file.toStdString()) << exports::HtmlExport::of_layer(
                                                      exports::HtmlExportSource{editor_->document, editor_->images,
