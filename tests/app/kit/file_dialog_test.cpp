@@ -72,7 +72,7 @@ class FileChooserPortal : public testing::QtTest {
         run_until([&] {
             if (!got) got = receiver.wait_for(0ms);
             return got.has_value();
-        }, 10s);
+        });
         return got;
     }
     // The JSON the portal reads back for filters.
