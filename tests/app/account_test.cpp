@@ -98,7 +98,7 @@ class AccountTest : public testing::QtTest {
         for (std::string& w : words) argv.push_back(w.data());
         argv.push_back(nullptr);
         ASSERT_EQ(posix_spawn(&fake_, argv[0], nullptr, nullptr, argv.data(), environ), 0);
-        ASSERT_TRUE(testing::run_until([&] { return fs::exists(port_file); }, 10s));
+        ASSERT_TRUE(testing::run_until([&] { return fs::exists(port_file); }));
         std::ifstream in(port_file);
         in >> port_;
         setenv("OLVIK_API_URL", ("http://127.0.0.1:" + std::to_string(port_) + "/").c_str(), 1);
@@ -200,7 +200,7 @@ TEST_F(AccountTest, ARefusedTokenSignsOutHereAndThere) {
     EXPECT_FALSE(current()->profile);
     EXPECT_FALSE(fs::exists(account_json()));
     EXPECT_EQ(store->calls, (std::vector<std::string>{"load", "remove"}));
-    ASSERT_TRUE(testing::run_until([&] { return logged().size() == 2; }, 10s));
+    ASSERT_TRUE(testing::run_until([&] { return logged().size() == 2; }));
     const nlohmann::json logout = logged()[1];
     EXPECT_EQ(logout["method"], "POST");
     EXPECT_EQ(logout["path"], "/auth/logout");
@@ -233,7 +233,7 @@ TEST_F(AccountTest, WithoutAServiceAStoredSessionIsNotChecked) {
     live(kCanary);
     ASSERT_TRUE(has_service());
     EXPECT_TRUE(check(current()->token));
-    ASSERT_TRUE(testing::run_until([&] { return logged().size() == 1; }, 10s));
+    ASSERT_TRUE(testing::run_until([&] { return logged().size() == 1; }));
     EXPECT_EQ(logged()[0]["path"], "/me");
 }
 
@@ -255,7 +255,7 @@ TEST_F(AccountTest, AnAnswerOtherThanYesOrNoChangesNothing) {
         admin("/_admin/fault", fault);
         ::testing::internal::CaptureStderr();
         Account::init(std::make_shared<RecordingStore>(kCanary));
-        ASSERT_TRUE(testing::run_until([&] { return !logged().empty(); }, 10s));
+        ASSERT_TRUE(testing::run_until([&] { return !logged().empty(); }));
         wait(300ms);
         EXPECT_LE(logged().size(), 2u) << "the check is never repeated";
         EXPECT_TRUE(current()->token);

@@ -160,7 +160,7 @@ TEST_F(FakeClockTest, AZeroSleepResumesAtTheNextEventLoopTurn) {
     auto task = sleep_then(resumed, 0ms);
     task.start();
     EXPECT_FALSE(resumed);
-    EXPECT_TRUE(run_until([&] { return resumed; }, 2s));
+    EXPECT_TRUE(run_until([&] { return resumed; }));
 }
 
 TEST(SystemClock, RunsACallbackOnceAfterItsDelayAndCancelsOnRequest) {
@@ -174,7 +174,7 @@ TEST(SystemClock, RunsACallbackOnceAfterItsDelayAndCancelsOnRequest) {
     const TimerId cancelled = clock.after(10ms, &context, [&] { ++cancelled_fired; });
     EXPECT_TRUE(clock.pending(id));
     clock.cancel(cancelled);
-    EXPECT_TRUE(run_until([&] { return fired > 0; }, 2s));
+    EXPECT_TRUE(run_until([&] { return fired > 0; }));
     EXPECT_GE(clock.now() - start, 20ms);
     run_until([] { return false; }, 40ms);
     EXPECT_EQ(fired, 1);

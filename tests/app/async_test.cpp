@@ -77,7 +77,7 @@ TEST_F(TaskTest, BackgroundPoolRunsFourBlockedJobsAtOnce) {
             --running;
         });
     }
-    EXPECT_TRUE(run_until([&] { return peak == 4; }, 5s));
+    EXPECT_TRUE(run_until([&] { return peak == 4; }));
     release = true;
     EXPECT_TRUE(run_until([&] { return running == 0; }));
 }

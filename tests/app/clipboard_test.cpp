@@ -369,7 +369,7 @@ TEST(ClipboardX11, OurOwnWindowsHtmlIsServedWhileItIsRead) {
         read = read_html();
         done = true;
     });
-    const bool finished = testing::run_until([&] { return done.load(); }, std::chrono::seconds(10));
+    const bool finished = testing::run_until([&] { return done.load(); });
     reader.join();
     ASSERT_TRUE(finished);
     ASSERT_TRUE(read.has_value());

@@ -25,6 +25,7 @@
 #include "app/cloud/index.h"
 #include "app/cloud/records.h"
 #include "support/command_output.h"
+#include "support/qt_loop.h"
 #include "support/scratch_dir.h"
 
 extern char** environ;
@@ -57,7 +58,9 @@ class CloudApi : public ::testing::Test {
         for (std::string& w : words) argv.push_back(w.data());
         argv.push_back(nullptr);
         ASSERT_EQ(posix_spawn(&fake_, argv[0], nullptr, nullptr, argv.data(), environ), 0);
-        for (int i = 0; i < 200 && !fs::exists(port_file); ++i) std::this_thread::sleep_for(50ms);
+        for (const auto started = std::chrono::steady_clock::now();
+             !fs::exists(port_file) && std::chrono::steady_clock::now() - started < testing::kHangBound;)
+            std::this_thread::sleep_for(50ms);
         std::ifstream in(port_file);
         in >> port_;
         ASSERT_GT(port_, 0);
@@ -353,7 +356,9 @@ class CloudList : public ::testing::Test {
         for (std::string& w : words) argv.push_back(w.data());
         argv.push_back(nullptr);
         ASSERT_EQ(posix_spawn(&server_, argv[0], nullptr, nullptr, argv.data(), environ), 0);
-        for (int i = 0; i < 200 && !fs::exists(port_file); ++i) std::this_thread::sleep_for(50ms);
+        for (const auto started = std::chrono::steady_clock::now();
+             !fs::exists(port_file) && std::chrono::steady_clock::now() - started < testing::kHangBound;)
+            std::this_thread::sleep_for(50ms);
         std::ifstream in(port_file);
         in >> port_;
         ASSERT_GT(port_, 0);

@@ -90,7 +90,7 @@ class CloudSync : public testing::QtTest {
         for (std::string& w : words) argv.push_back(w.data());
         argv.push_back(nullptr);
         ASSERT_EQ(posix_spawn(&fake_, argv[0], nullptr, nullptr, argv.data(), environ), 0);
-        for (int i = 0; i < 200 && !fs::exists(port_file); ++i) std::this_thread::sleep_for(50ms);
+        ASSERT_TRUE(testing::run_until([&] { return fs::exists(port_file); })) << "the stand-in service did not start";
         std::ifstream(port_file) >> port_;
         ASSERT_GT(port_, 0);
     }
@@ -304,7 +304,7 @@ TEST_F(CloudSync, ATabOpenedWhileTheOpenWaitedKeepsItsFile) {
         *out = co_await lock->lock();
         co_return async::Done{};
     }(cloud().lock, held).detach();
-    testing::run_until([&] { return static_cast<bool>(*held); }, 2s);
+    ASSERT_TRUE(testing::run_until([&] { return static_cast<bool>(*held); }));
     open(listed("f-a"), documents_);
     EditorHandle editor = Editor::create(EditorSetup{std::vector<std::string>{}});
     editor->path = poster;

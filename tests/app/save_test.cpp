@@ -232,11 +232,11 @@ TEST_F(SaveRoad, TheQueueWritesOneAtATime) {
         saves.push_back(save_through_queue(documents[i], queue, std::move(work), finished, i));
         saves.back().start();
     }
-    testing::run_until([&] { return finished.size() == 9; }, std::chrono::seconds(10));
+    testing::run_until([&] { return finished.size() == 9; });
     EXPECT_EQ(finished.size(), 9u);
     EXPECT_EQ(std::find(finished.begin(), finished.end(), 0), finished.end()) << "design 0 waits for its lock";
     rename.reset();
-    testing::run_until([&] { return finished.size() == 10; }, std::chrono::seconds(10));
+    testing::run_until([&] { return finished.size() == 10; });
     ASSERT_EQ(finished.size(), 10u);
     EXPECT_EQ(finished.back(), 0);
     EXPECT_EQ(overlap_.load(), 1);
@@ -269,7 +269,7 @@ TEST_F(SaveRoad, AFailedSaveGivesTheDocumentLockBackOnTheUiThread) {
     saving.start();
     auto renaming = rename(document, waiter_on_ui_thread);
     renaming.start();
-    testing::run_until([&] { return failure && waiter_on_ui_thread; }, std::chrono::seconds(10));
+    testing::run_until([&] { return failure && waiter_on_ui_thread; });
     ASSERT_TRUE(failure.has_value()) << "a file in a missing folder is not written";
     EXPECT_NE(failure->find("no-such-folder"), std::string::npos) << *failure;
     ASSERT_TRUE(waiter_on_ui_thread.has_value()) << "the lock came back";

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/shaders/worker.h"
+#include "support/qt_loop.h"
 #include "shaders/catalog.h"
 
 namespace olvik::shaders {
@@ -263,7 +264,7 @@ TEST(ShaderWorkerGpu, RendersAStillFillAndAWaitedOneAtTheirSizes) {
     EXPECT_EQ(frame.width, 64u);
     EXPECT_EQ(frame.height, 32u);
     EXPECT_TRUE(std::any_of(frame.bgra.begin(), frame.bgra.end(), [](std::uint8_t b) { return b != 0; }));
-    std::optional<images::ShaderResult> answer = reply->wait_for(std::chrono::seconds(1));
+    std::optional<images::ShaderResult> answer = reply->wait_for(testing::kHangBound);
     ASSERT_TRUE(answer && answer->ok());
     EXPECT_EQ(answer->value()->frames[0].width, 16u);
 }
@@ -278,7 +279,7 @@ TEST(ShaderWorkerGpu, TheStartedThreadIsNamedShadersAndEndsWithItsChannel) {
     waited.reply = std::make_shared<images::ShaderReply>();
     auto reply = waited.reply;
     ASSERT_TRUE(jobs->send(waited));
-    ASSERT_TRUE(reply->wait_for(std::chrono::seconds(5)));
+    ASSERT_TRUE(reply->wait_for(testing::kHangBound));
     bool named = false;
     for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
         std::ifstream comm(task.path() / "comm");

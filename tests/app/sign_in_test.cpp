@@ -341,7 +341,7 @@ protected:
         for (std::string& w : words) argv.push_back(w.data());
         argv.push_back(nullptr);
         ASSERT_EQ(posix_spawn(&fake_, argv[0], nullptr, nullptr, argv.data(), environ), 0);
-        ASSERT_TRUE(testing::run_until([&] { return fs::exists(port_file); }, 10s));
+        ASSERT_TRUE(testing::run_until([&] { return fs::exists(port_file); }));
         std::ifstream(port_file) >> port_;
         setenv("OLVIK_API_URL", base().c_str(), 1);
         Globals::of_app().remove<Account>();
@@ -400,7 +400,7 @@ TEST_F(SignInTest, TheBrowserComesBackAndTheSessionIsKept) {
     set_browser(browse);
     Account::start_sign_in();
     EXPECT_TRUE(account().signing_in);
-    ASSERT_TRUE(testing::run_until([&] { return account().token != nullptr; }, 20s)) << account().message.value_or("");
+    ASSERT_TRUE(testing::run_until([&] { return account().token != nullptr; })) << account().message.value_or("");
     EXPECT_FALSE(account().signing_in);
     EXPECT_FALSE(account().message);
     EXPECT_EQ(account().cancel, nullptr);
@@ -431,16 +431,16 @@ TEST_F(SignInTest, ASecondStartDiscardsTheFirstAndANewSignInReplacesTheToken) {
     set_browser(browse);
     Account::start_sign_in();
     EXPECT_TRUE(*first);
-    ASSERT_TRUE(testing::run_until([&] { return account().token != nullptr; }, 20s)) << account().message.value_or("");
+    ASSERT_TRUE(testing::run_until([&] { return account().token != nullptr; })) << account().message.value_or("");
     const std::string token(account().token->text());
     // The first attempt's listener has closed: its address leads nowhere now.
     ASSERT_EQ(opened.size(), 1u);
     const std::string port = opened[0].substr(opened[0].find("port=") + 5, opened[0].find('&') - opened[0].find("port=") - 5);
-    EXPECT_TRUE(testing::run_until([&] { return connect_to(std::uint16_t(std::stoi(port))) < 0; }, 2s));
+    EXPECT_TRUE(testing::run_until([&] { return connect_to(std::uint16_t(std::stoi(port))) < 0; }));
     EXPECT_EQ(account().message, std::nullopt);
     // Signed in again: the new token replaces the old one.
     Account::start_sign_in();
-    ASSERT_TRUE(testing::run_until([&] { return account().token && account().token->text() != token; }, 20s));
+    ASSERT_TRUE(testing::run_until([&] { return account().token && account().token->text() != token; }));
     EXPECT_EQ(store_->load().value()->text(), account().token->text());
 }
 
@@ -454,7 +454,7 @@ TEST_F(SignInTest, ACodeIssuedForAnotherChallengeSignsNobodyIn) {
         }).detach();
     });
     Account::start_sign_in();
-    ASSERT_TRUE(testing::run_until([&] { return !account().signing_in; }, 20s));
+    ASSERT_TRUE(testing::run_until([&] { return !account().signing_in; }));
     EXPECT_EQ(account().message, "This sign-in has expired or belongs to another attempt.");
     EXPECT_EQ(account().token, nullptr);
     EXPECT_FALSE(store_->load().value());
@@ -477,7 +477,7 @@ TEST_F(SignInTest, TheServicesRefusalsReachThePage) {
         SCOPED_TRACE(c.message);
         admin("/_admin/fault", c.fault);
         Account::start_sign_in();
-        ASSERT_TRUE(testing::run_until([&] { return !account().signing_in; }, 20s));
+        ASSERT_TRUE(testing::run_until([&] { return !account().signing_in; }));
         EXPECT_EQ(account().message, c.message);
         EXPECT_EQ(account().token, nullptr);
     }
@@ -496,7 +496,7 @@ TEST_F(SignInTest, ARefusingStoreLeavesTheUserSignedInForThisRun) {
     set_browser(browse);
     ::testing::internal::CaptureStderr();
     Account::start_sign_in();
-    const bool signed_in = testing::run_until([&] { return account().token != nullptr; }, 20s);
+    const bool signed_in = testing::run_until([&] { return account().token != nullptr; });
     const std::string printed = ::testing::internal::GetCapturedStderr();
     ASSERT_TRUE(signed_in);
     EXPECT_EQ(printed, "sign in: the keyring is locked\n");
@@ -508,7 +508,7 @@ TEST_F(SignInTest, WithoutABrowserTheAttemptEndsAtItsDeadline) {
     set_listener_timing(short_wait);
     set_browser([](const std::string&) {});
     Account::start_sign_in();
-    ASSERT_TRUE(testing::run_until([&] { return !account().signing_in; }, 10s));
+    ASSERT_TRUE(testing::run_until([&] { return !account().signing_in; }));
     EXPECT_EQ(account().message, "Signing in took too long. Try again.");
 }
 
@@ -519,7 +519,7 @@ TEST_F(SignInTest, TheDesktopsHandlerOpensTheAddress) {
     setenv("PATH", path.c_str(), 1);
     setenv("FAKE_BROWSER", "curl", 1);
     Account::start_sign_in();
-    const bool signed_in = testing::run_until([&] { return account().token != nullptr; }, 20s);
+    const bool signed_in = testing::run_until([&] { return account().token != nullptr; });
     setenv("PATH", saved.c_str(), 1);
     EXPECT_TRUE(signed_in) << account().message.value_or("no message");
 }
@@ -540,7 +540,7 @@ TEST_F(SignInTest, OracleChromiumAsTheBrowser) {
     });
     Account::start_sign_in();
     ASSERT_TRUE(testing::run_until([&] { return browsed.load(); }, 60s));
-    ASSERT_TRUE(testing::run_until([&] { return account().token != nullptr; }, 5s)) << account().message.value_or("");
+    ASSERT_TRUE(testing::run_until([&] { return account().token != nullptr; })) << account().message.value_or("");
     const auto seen = nlohmann::json::parse(printed, nullptr, false);
     ASSERT_TRUE(seen.is_object()) << "Chromium gave no answer (node, playwright-core and /usr/bin/chromium are needed)";
     EXPECT_EQ(seen["status"], 200);

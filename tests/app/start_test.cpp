@@ -341,7 +341,7 @@ TEST(Headless, RendersWithoutAPictureStillOnItsWay) {
     const std::string out = page.file.string() + ".png";
     // The wait for pictures is over at once; the render does not wait any longer for the one on its way.
     auto task = render(page.editor, mcp_host::RenderCli{out, std::nullopt, std::nullopt, 1}, [] { return false; });
-    auto result = testing::run_task(task, std::chrono::seconds(8));
+    auto result = testing::run_task(task);
     ASSERT_TRUE(result.ok()) << result.error();
     EXPECT_TRUE(exports::images_pending(*page.editor));
     EXPECT_EQ(read_all(out).substr(0, 4), "\x89PNG");

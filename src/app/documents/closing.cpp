@@ -87,10 +87,18 @@ async::Task<Verdict> ask(OpenDoc doc) {
     if (autosaved) co_return changed(*editor) ? Verdict::Keep : Verdict::Close;
     const std::string title = editor->title();
     activate_doc(doc);
-    // The activation is a step of the window after this event; the question opens after it, so that the
-    // tab taking the focus does not take it from the question.
-    async::Sleep turn = async::sleep_for(std::chrono::milliseconds(0));
-    co_await turn;
+    // The activation is a step posted to the window; the question opens once it has run (the window's
+    // posted steps run in order, where a timer of no delay may fire first on a loaded machine), so that
+    // the question finds its tab in front and the tab taking the focus does not take it from the question.
+    if (kit::WindowRoot* root = root_of(doc.window)) {
+        auto [turned, turn] = async::oneshot<bool>();
+        auto held = std::make_shared<std::optional<async::OneshotSender<bool>>>(std::move(turned));
+        QTimer::singleShot(0, root, [held] {
+            if (*held) std::move(**held).send(true);
+            held->reset();
+        });
+        co_await turn;
+    }
     if (root_of(doc.window) == nullptr || side == nullptr || !side->alive()) co_return Verdict::Close;
     auto [sender, receiver] = async::oneshot<std::optional<int>>();
     auto slot = std::make_shared<std::optional<async::OneshotSender<std::optional<int>>>>(std::move(sender));

@@ -44,6 +44,7 @@
 #include "app/settings_view/settings_view.h"
 #include "app/shell/shell.h"
 #include "app/workspace/mcp_dialog.h"
+#include "app/workspace/workspace.h"
 
 namespace olvik {
 
@@ -264,6 +265,15 @@ void claim_popups(kit::WindowRoot& window) {
     }
 }
 
+// True while a workspace of `window` shows, or is about to hide, the zoom label.
+bool zoom_label_due(const kit::WindowRoot& window) {
+    for (QWidget* child : window.findChildren<QWidget*>()) {
+        if (const auto* shown = dynamic_cast<const workspace::Workspace*>(child); shown && shown->zoom_flash_until())
+            return true;
+    }
+    return false;
+}
+
 async::Task<int> capture(std::shared_ptr<Run> run) {
     const UiStates& states = run->states;
     // The window has its size since it opened; the views settle.
@@ -306,6 +316,10 @@ async::Task<int> capture(std::shared_ptr<Run> run) {
     }
     // The last wait, a frame and its picture.
     co_await async::sleep_for(200ms);
+    // A change of zoom shows the zoom label for 0.9 s: the picture waits until it has gone (2 s at most),
+    // since whether it caught the label would depend on how long the steps before took.
+    for (int turn = 0; turn < 40 && run->window && zoom_label_due(*run->window); ++turn)
+        co_await async::sleep_for(50ms);
     if (!run->window) {
         say("render failed: window not found");
         co_return 1;

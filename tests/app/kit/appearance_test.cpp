@@ -34,7 +34,7 @@ class AppearancePortal : public testing::QtTest {
     void start_portal(const QString& answer) {
         portal_.start("/usr/bin/python3", {OLVIK_PORTAL_SCRIPT, answer});
         ASSERT_TRUE(portal_.waitForStarted(5000));
-        ASSERT_TRUE(run_until([&] { return portal_.canReadLine(); }, std::chrono::seconds(10))) << "portal ready";
+        ASSERT_TRUE(run_until([&] { return portal_.canReadLine(); })) << "portal ready";
         ASSERT_EQ(portal_.readLine().trimmed(), "ready");
     }
     void say(int scheme) { portal_.write(QByteArray::number(scheme) + "\n"); }

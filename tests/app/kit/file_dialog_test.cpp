@@ -48,9 +48,9 @@ class FileChooserPortal : public testing::QtTest {
     void start_portal(QStringList arguments = {}) {
         portal_.start("/usr/bin/python3", QStringList{OLVIK_FILE_CHOOSER_PORTAL_SCRIPT} + arguments);
         ASSERT_TRUE(portal_.waitForStarted(5000));
-        ASSERT_TRUE(run_until([&] { return portal_.canReadLine(); }, 10s)) << "portal ready";
+        ASSERT_TRUE(run_until([&] { return portal_.canReadLine(); })) << "portal ready";
         ASSERT_EQ(portal_.readLine().trimmed(), "ready");
-        ASSERT_TRUE(run_until([] { return kit::portal_present(); }, 10s));
+        ASSERT_TRUE(run_until([] { return kit::portal_present(); }));
     }
     void stop_portal() {
         if (portal_.state() == QProcess::NotRunning) return;
@@ -62,7 +62,7 @@ class FileChooserPortal : public testing::QtTest {
     }
     // The next call the portal printed.
     QJsonObject next_call() {
-        if (!run_until([&] { return portal_.canReadLine(); }, 10s)) return {};
+        if (!run_until([&] { return portal_.canReadLine(); })) return {};
         return QJsonDocument::fromJson(portal_.readLine()).object();
     }
     void say(const std::string& line) { portal_.write(QByteArray::fromStdString(line + "\n")); }
@@ -72,7 +72,7 @@ class FileChooserPortal : public testing::QtTest {
         run_until([&] {
             if (!got) got = receiver.wait_for(0ms);
             return got.has_value();
-        }, 10s);
+        });
         return got;
     }
     // The JSON the portal reads back for filters.
@@ -190,7 +190,7 @@ TEST_F(FileChooserPortal, WithoutAFileChooserQtsDialogShowsTheSameRequest) {
         SCOPED_TRACE(portal_without_chooser ? "a portal without a file chooser" : "no portal");
         if (portal_without_chooser) start_portal({"no-chooser"});
         auto receiver = kit::choose_files(window_.get(), import);
-        ASSERT_TRUE(run_until([&] { return qt_dialog() != nullptr; }, 10s));
+        ASSERT_TRUE(run_until([&] { return qt_dialog() != nullptr; }));
         QFileDialog* dialog = qt_dialog();
         EXPECT_EQ(dialog->windowTitle(), "Import");
         EXPECT_EQ(dialog->labelText(QFileDialog::Accept), "Import");

@@ -32,6 +32,7 @@
 #include "app/file/import.h"
 #include "app/kit/window_root.h"
 #include "app/look/palette.h"
+#include "app/support/qt_loop.h"
 #include "app/workspace/workspace.h"
 #include "design-core/html/standalone.h"
 #include "design-core/ops/insert.h"
@@ -46,11 +47,11 @@ using canvas::CanvasView;
 using design_core::NodeId;
 namespace fs = std::filesystem;
 
-bool wait_for(const std::function<bool()>& done, int limit_ms = 5000) {
+bool wait_for(const std::function<bool()>& done, std::chrono::milliseconds limit = testing::kHangBound) {
     QElapsedTimer timer;
     timer.start();
     while (!done()) {
-        if (timer.elapsed() > limit_ms) return false;
+        if (timer.elapsed() > limit.count()) return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         QThread::msleep(2);
     }
@@ -430,7 +431,7 @@ TEST_F(CanvasDropTest, APaperLinkStartsItsImportInsteadOfPastingText) {
     QApplication::clipboard()->setMimeData(data);
     settle();
     ASSERT_TRUE(key("secondary-v").ok());
-    ASSERT_TRUE(wait_for([&] { return !notices().empty(); }, 15000));
+    ASSERT_TRUE(wait_for([&] { return !notices().empty(); }));
     EXPECT_TRUE(notices().front().starts_with("Could not import from Paper")) << notices().front();
     EXPECT_EQ(editor->document.roots().size(), roots);
 }

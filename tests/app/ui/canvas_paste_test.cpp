@@ -30,6 +30,7 @@
 #include "app/canvas/transfer/copy.h"
 #include "app/canvas/transfer/paste.h"
 #include "app/clipboard/copied_images.h"
+#include "app/support/qt_loop.h"
 #include "canvas_fixture.h"
 #include "design-core/html/standalone.h"
 #include "window_probe.h"
@@ -62,11 +63,11 @@ std::size_t count(const std::string& text, const std::string& what) {
 }
 
 // Events handled, with the real clock running, until `done` holds or `limit` passes.
-bool wait_for(const std::function<bool()>& done, int limit_ms = 5000) {
+bool wait_for(const std::function<bool()>& done, std::chrono::milliseconds limit = testing::kHangBound) {
     QElapsedTimer timer;
     timer.start();
     while (!done()) {
-        if (timer.elapsed() > limit_ms) return false;
+        if (timer.elapsed() > limit.count()) return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         QThread::msleep(2);
     }
@@ -612,7 +613,7 @@ TEST_F(CanvasPasteTest, AnAnchorDeletedWhileTheImportRunsLeavesTheDesignAsItWas)
     const std::string before = design_core::html::node_to_html(editor->document, named("Board"), {});
     const std::size_t steps = editor->document.undo_steps().size();
     const std::size_t roots = editor->document.roots().size();
-    wait_for([] { return false; }, 600);
+    wait_for([] { return false; }, std::chrono::milliseconds(600));
     EXPECT_EQ(design_core::html::node_to_html(editor->document, named("Board"), {}), before);
     EXPECT_EQ(editor->document.undo_steps().size(), steps);
     EXPECT_EQ(editor->document.roots().size(), roots);
@@ -629,7 +630,8 @@ TEST_F(CanvasPasteTest, ALargePasteIsParsedWhileTheWindowGoesOnDrawingAndLandsAs
     const std::size_t roots = editor->document.roots().size();
     const std::size_t steps = editor->document.undo_steps().size();
     keys("secondary-v");
-    // The window keeps turning frames while the import runs in the background.
+    // The window keeps turning frames while the import runs in the background (up to 27 s under AddressSanitizer
+    // on a loaded machine).
     int frames_while_importing = 0;
     ASSERT_TRUE(wait_for([&] {
         if (editor->document.roots().size() > roots) return true;
@@ -638,7 +640,7 @@ TEST_F(CanvasPasteTest, ALargePasteIsParsedWhileTheWindowGoesOnDrawingAndLandsAs
         frame();
         if (editor->frames > before) ++frames_while_importing;
         return false;
-    }, 60000));
+    }, std::chrono::seconds(180)));
     EXPECT_GT(frames_while_importing, 0);
     EXPECT_EQ(editor->document.roots().size(), roots + 1);
     EXPECT_EQ(editor->document.undo_steps().size(), steps + 1);

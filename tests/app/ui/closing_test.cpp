@@ -35,6 +35,7 @@
 #include "app/program/globals.h"
 #include "app/settings/settings.h"
 #include "app/shell/shell.h"
+#include "app/support/qt_loop.h"
 #include "design-core/document/document.h"
 #include "ui_test.h"
 
@@ -68,11 +69,11 @@ void edit(Editor& editor) {
 
 bool changed(const Editor& editor) { return editor.document.version() != editor.saved_revision; }
 
-// Handles events until `done` holds or ten seconds passed; answers `done`.
-bool wait_until(const std::function<bool()>& done, int ms = 10000) {
+// Handles events until `done` holds or `limit` passed; answers `done`.
+bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds limit = testing::kHangBound) {
     QElapsedTimer clock;
     clock.start();
-    while (!done() && clock.elapsed() < ms) {
+    while (!done() && clock.elapsed() < limit.count()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
@@ -607,7 +608,7 @@ TEST_F(Closing, ARenameDuringASaveRenamesTheFileTheSaveWrote) {
     hold.start();
     ASSERT_TRUE(wait_until([&] { return held.has_value(); }));
     documents::rename(handle(window_), doc.id, "Final");
-    wait_until([] { return false; }, 200);
+    wait_until([] { return false; }, std::chrono::milliseconds(200));
     EXPECT_TRUE(fs::exists(dir_ / "designs" / "Draft.olvik")) << "nothing moves while the save holds the lock";
     // The save wrote another file and the editor took it.
     const fs::path written = dir_ / "designs" / "Written.olvik";
@@ -706,7 +707,7 @@ TEST_F(Closing, ShowInFilesAsksTheFileManagerOrOpensTheFolder) {
 
     documents::OpenDoc unsaved = design("Unsaved");
     documents::reveal(handle(window_), unsaved.id);
-    wait_until([] { return false; }, 300);
+    wait_until([] { return false; }, std::chrono::milliseconds(300));
     EXPECT_TRUE(folders.opened.empty());
 
     documents::OpenDoc doc = saved_design("Shown Plan", false);
@@ -726,10 +727,10 @@ TEST_F(Closing, ShowInFilesAsksTheFileManagerOrOpensTheFolder) {
                                 .toStdString();
     EXPECT_EQ(text_of(log), "{\"method\": \"ShowItems\", \"uris\": [\"" + uri + "\"], \"startup_id\": \"\"}\n");
     EXPECT_NE(uri.find("Shown%20Plan.olvik"), std::string::npos);
-    wait_until([] { return false; }, 200);
+    wait_until([] { return false; }, std::chrono::milliseconds(200));
     EXPECT_TRUE(folders.opened.empty());
     documents::reveal(handle(window_), unsaved.id);
-    wait_until([] { return false; }, 300);
+    wait_until([] { return false; }, std::chrono::milliseconds(300));
     const std::string calls = text_of(log);
     EXPECT_EQ(std::count(calls.begin(), calls.end(), '\n'), 1) << "a design never saved calls nothing";
     manager.kill();

@@ -11,6 +11,7 @@
 
 #include "app/controls/push_button.h"
 #include "app/inspector/exporting/export.h"
+#include "app/support/qt_loop.h"
 #include "sections_fixture.h"
 
 namespace olvik {
@@ -39,9 +40,10 @@ class ExportSection : public SectionsTest {
         return -1;
     }
     QString export_label() { return static_cast<controls::PushButton*>(find("export"))->label(); }
-    // Runs the event loop until `done` holds, for at most five seconds.
+    // Runs the event loop until `done` holds, for at most the bound on hangs.
     bool wait_for(const std::function<bool()>& done) {
-        for (int i = 0; i < 250 && !done(); ++i) {
+        const auto started = std::chrono::steady_clock::now();
+        while (!done() && std::chrono::steady_clock::now() - started < testing::kHangBound) {
             settle();
             QTest::qWait(20);
         }

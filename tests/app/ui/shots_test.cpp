@@ -9,6 +9,7 @@
 
 #include "app/kit/grab.h"
 #include "app/kit/menu_style.h"
+#include "app/support/qt_loop.h"
 #include "ui_test.h"
 
 namespace olvik::ui_test {
@@ -92,7 +93,8 @@ TEST_F(Shots, TheWindowPictureHoldsATooltipOverItsWidget) {
     show();
     const QImage before = kit::grab_window(&window());
     QToolTip::showText(button->mapToGlobal(QPoint(20, 20)), "A tooltip over the window", button);
-    ASSERT_TRUE(QTest::qWaitFor([] { return QToolTip::isVisible(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return QToolTip::isVisible(); },
+                                int(std::chrono::milliseconds(testing::kHangBound).count())));
     settle();
     const QImage with_tip = kit::grab_window(&window());
     EXPECT_NE(with_tip, before);

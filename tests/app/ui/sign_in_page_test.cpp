@@ -26,6 +26,7 @@
 #include "app/program/globals.h"
 #include "app/settings/settings.h"
 #include "app/settings_view/settings_view.h"
+#include "app/support/qt_loop.h"
 #include "ui_test.h"
 
 extern char** environ;
@@ -37,7 +38,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using settings_view::SettingsView;
 
-bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds deadline = 20s) {
+bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds deadline = testing::kHangBound) {
     const auto end = std::chrono::steady_clock::now() + deadline;
     while (!done()) {
         if (std::chrono::steady_clock::now() > end) return false;
@@ -64,7 +65,7 @@ protected:
         for (std::string& w : words) argv.push_back(w.data());
         argv.push_back(nullptr);
         ASSERT_EQ(posix_spawn(&fake_, argv[0], nullptr, nullptr, argv.data(), environ), 0);
-        ASSERT_TRUE(wait_until([&] { return fs::exists(port_file); }, 10s));
+        ASSERT_TRUE(wait_until([&] { return fs::exists(port_file); }));
         int port = 0;
         std::ifstream(port_file) >> port;
         ::setenv("OLVIK_API_URL", ("http://127.0.0.1:" + std::to_string(port)).c_str(), 1);

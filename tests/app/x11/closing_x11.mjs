@@ -11,13 +11,15 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { mkdirSync, mkdtempSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join } from 'node:path';
+import { dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { Client } from '@modelcontextprotocol/sdk/client/index.js';
 import { StreamableHTTPClientTransport } from '@modelcontextprotocol/sdk/client/streamableHttp.js';
 import { startHeadless } from '../oracle/headless_instance.mjs';
 import { expectName, run, screenshots, until } from './desktop.mjs';
 
 const [program, shots] = process.argv.slice(2);
+const here = dirname(fileURLToPath(import.meta.url));
 const shoot = screenshots(shots);
 // The summed red, green and blue of one pixel of a picture.
 function brightness(path, x, y) {
@@ -46,7 +48,8 @@ async function start(label) {
   const config = mkdtempSync(join(tmpdir(), `olvik-x11-closing-${label}-`));
   mkdirSync(join(config, 'olvik'));
   writeFileSync(join(config, 'olvik', 'settings.json'), JSON.stringify({ onboarded: true, autosave: false }));
-  const instance = await startHeadless(program, { configDir: config, env: { QT_QPA_PLATFORM: 'xcb' } });
+  const instance = await startHeadless(program, { configDir: config,
+    env: { QT_QPA_PLATFORM: 'xcb', QT_LINUX_ACCESSIBILITY_ALWAYS_ON: '1' } });
   // The instance's own exit handler rejects a promise nobody waits for once it started.
   instance.child.removeAllListeners('exit');
   const window = await until('a visible window', () =>
@@ -63,9 +66,17 @@ async function call(client, name, args) {
   assert.notEqual(result.isError, true, JSON.stringify(result));
   return result.structuredContent;
 }
-// Tab from "Save" to "Don't Save", then Space.
-function dontSave(window) {
+// The element id of the program's focused control as AT-SPI gives it (atspi.py), or null.
+function focused() {
+  const script = 'import json, sys; sys.path.insert(0, sys.argv[1]); import atspi; print(json.dumps(atspi.focused()))';
+  return JSON.parse(execFileSync('/usr/bin/python3', ['-c', script, here], { encoding: 'utf8' }));
+}
+// Once the question has the focus on "Save" (the window names the design a turn before the question
+// opens, and a key pressed in between goes to the canvas), Tab to "Don't Save", then Space.
+async function dontSave(window) {
+  await until('the question, its focus on "Save"', () => focused() === 'prompt-0');
   run('xdotool', 'windowactivate', '--sync', window, 'key', '--clearmodifiers', 'Tab');
+  await until('the focus on "Don\'t Save"', () => focused() === 'prompt-1');
   run('xdotool', 'key', '--clearmodifiers', 'space');
 }
 
@@ -86,7 +97,7 @@ function dontSave(window) {
       asked = brightness(shoot('asked'), x + 720, y + 120);
       return asked < before - 30;
     });
-    dontSave(window);
+    await dontSave(window);
     assert.equal(await exitWithin(instance.child, 10000), 0, 'Don\'t Save closes the last window: status 0');
   } finally {
     if (instance.child.exitCode === null && instance.child.signalCode === null) {
@@ -107,11 +118,11 @@ function dontSave(window) {
     await expectName(window, 'A*');
     shoot('asked-about-a');
     await call(client, 'create_artboard', { document: b, name: 'Second', width: 200, height: 100 });
-    dontSave(window);
+    await dontSave(window);
     await expectName(window, 'B*');
     assert.equal(await exitWithin(instance.child, 1000), null, 'B is asked before the program ends');
     shoot('asked-about-b');
-    dontSave(window);
+    await dontSave(window);
     assert.equal(await exitWithin(instance.child, 10000), 0, 'the quit ends with status 0');
   } finally {
     if (instance.child.exitCode === null && instance.child.signalCode === null) {

@@ -140,14 +140,18 @@ try {
   const documents = (await call('list_documents')).documents;
   assert.equal(documents.length, 1);
   const { document } = documents[0];
-  const editAndSave = async (name) => {
+  // The save landed once the window's name loses its mark: "Poster", or after a conflict the copy's name,
+  // which the tab may read already by the time the window is looked at.
+  const editAndSave = async (name, saved = ['Poster']) => {
     await call('create_artboard', { document, name, width: 200, height: 100 });
     await until('the window named "Poster*"', () => run('xprop', '-id', window, '_NET_WM_NAME').endsWith('= "Poster*"'),
       patience);
     const mark = requests().length;
     await call('save_document', { document });
-    await until('the window named "Poster"', () => run('xprop', '-id', window, '_NET_WM_NAME').endsWith('= "Poster"'),
-      patience);
+    await until(`the window named ${saved.map((n) => `"${n}"`).join(' or ')}`, () => {
+      const line = run('xprop', '-id', window, '_NET_WM_NAME');
+      return saved.some((n) => line.endsWith(`= "${n}"`));
+    }, patience);
     return mark;
   };
   let mark = await editAndSave('Agent 1');
@@ -171,7 +175,7 @@ try {
     return out;
   };
   const quiet = toastArea(shoot('before-conflict'), 'before');
-  mark = await editAndSave('Agent 2');
+  mark = await editAndSave('Agent 2', ['Poster', 'Poster (this computer)']);
   const refused = await until('the second update', () => after(mark, (r) => r.method === 'PUT'), patience);
   assert.equal(refused.if_match, '"2"');
   const copy = await until('the copy', () => after(mark, (r) => r.method === 'POST' && r.path === '/files'), patience);

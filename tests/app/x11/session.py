@@ -77,7 +77,10 @@ class Session:
                         raise SessionError("Xvfb ended before naming its display")
                     number += chunk
         self.display = ":" + number.decode().strip()
-        self.env = dict(os.environ, DISPLAY=self.display)
+        # Without Mesa's shader cache: it sits in the home folder every test shares, and each program writes
+        # it as it exits; on a loaded disk that exit took over 10 s (0.1-0.6 s without it, 0.1-2 s with it
+        # in twelve runs side by side), past the bounds the scripts give a program to end.
+        self.env = dict(os.environ, DISPLAY=self.display, MESA_SHADER_CACHE_DISABLE="true")
         self.env.pop("WAYLAND_DISPLAY", None)
 
     def _start_openbox(self):
