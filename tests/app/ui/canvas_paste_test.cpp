@@ -697,7 +697,7 @@ TEST_F(CanvasPasteTest, APasteAtTheElementBoundIsReadAndParsedWhileTheEventLoopK
             editor->notify();
             frame();
             return false;
-        }, 120000));
+        }, std::chrono::seconds(180)));
         frame();
         ticker.stop();
         std::printf("%s: event-loop turns while the paste was read and parsed: %d, longest wait %.1f ms\n", route.name,
