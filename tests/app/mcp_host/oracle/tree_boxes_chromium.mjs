@@ -30,9 +30,12 @@ function htmlFiles(dir) {
   }
   return found;
 }
-// Fixtures with replaced elements are left out: their natural sizes belong to the layout tests' host.
+// Fixtures with replaced elements are left out: their natural sizes belong to the layout tests' host. So
+// are those that reach the end of the layout range (`huge/`): where Chromium's sums saturate depends on
+// where its page puts the frame, which the box-layout oracle holds fixed and this page does not.
 const fixtures = ['block', 'flex', 'grid'].flatMap((kind) => htmlFiles(join(fixtureDir, kind)))
   .filter((file) => !/<(canvas|img|video|iframe|svg)\b/i.test(readFileSync(file, 'utf8')))
+  .filter((file) => !file.includes('/huge/'))
   .filter((_, i) => i % every === 0);
 // The frame is an artboard in both: its own formatting context and the containing block of what is
 // positioned inside, as a canvas root is.
