@@ -221,6 +221,8 @@ TEST(Content, DeferredVectorsShowAStandInUntilTheirTextureLands) {
             if (std::abs(q.quad.background.l - content::placeholder_lightness) < 1e-4) out.push_back(q.quad.bounds);
         return out;
     };
+    // The jobs post their textures to the application's thread: it stands before the first starts.
+    testing::qt_application();
     auto alive = std::make_shared<int>(0);
     int landed = 0;
     auto render = [&](int jobs) {
@@ -302,6 +304,7 @@ TEST(Content, AVectorThatFailsIsDrawnAsNothingAndNotAskedAgain) {
         return scene;
     };
     (void)paint();
+    testing::qt_application();  // before the job that posts to it
     auto alive = std::make_shared<int>(0);
     bool landed = false;
     const std::uint64_t generation = store.generation;
