@@ -314,6 +314,9 @@ class Editor {
                              design_core::Result<::shaders::ImageData, std::string> result);
     void finish_job(const ImageJob& job);
     void prune_stores();
+    // Runs `lay_out` with the toolkit's shaper and the picture store's sizes, the stores following the
+    // assets first when they moved; a layout that ran tells its time and emits its event.
+    void run_layout(const std::function<void(design_core::TextShaper&, design_core::ReplacedSizes&)>& lay_out);
 
     WeakEditor self_;
     std::optional<async::Receiver<Wake>> wake_receiver_;

@@ -76,22 +76,29 @@ void Editor::prune_stores() {
     request_images();
 }
 
-void Editor::ensure_layout() {
+void Editor::run_layout(const std::function<void(design_core::TextShaper&, design_core::ReplacedSizes&)>& lay_out) {
     Update update(*this);
     // The stores follow the assets only when they moved.
     if (document.assets_revision() != assets_seen) prune_stores();
-    // 2 to 4. The layout up to date: text shaped by the toolkit's text system, pictures sized by the store.
+    // Text shaped by the toolkit's text system, pictures sized by the store.
     ToolkitShaper shaper(process_text_system(), shapes, fonts);
     Replaced replaced(images);
     const std::uint64_t passes = layout->generation();
     const auto t0 = std::chrono::steady_clock::now();
-    layout->update(document, shaper, replaced);
+    lay_out(shaper, replaced);
     // Only a layout that ran tells its time and emits its event.
     if (layout->generation() == passes) return;
     const auto elapsed = std::chrono::steady_clock::now() - t0;
     layout_ms = elapsed.count() < 0 ? 0.0f
                                     : static_cast<float>(std::chrono::duration<double>(elapsed).count()) * 1000.0f;
     emit_event(EditorEvent::LayoutChanged);
+}
+
+void Editor::ensure_layout() {
+    // The whole layout up to date.
+    run_layout([&](design_core::TextShaper& shaper, design_core::ReplacedSizes& replaced) {
+        layout->update(document, shaper, replaced);
+    });
 }
 
 bool Editor::ensure_layout_for_view(design_core::Rect view, float budget_ms) {
@@ -101,29 +108,24 @@ bool Editor::ensure_layout_for_view(design_core::Rect view, float budget_ms) {
         ensure_layout();
         return false;
     }
-    Update update(*this);
-    if (document.assets_revision() != assets_seen) prune_stores();
-    ToolkitShaper shaper(process_text_system(), shapes, fonts);
-    Replaced replaced(images);
-    const std::uint64_t passes = layout->generation();
-    const auto t0 = std::chrono::steady_clock::now();
-    // The roots in view first, however long they take: they are what the frame shows.
-    bool waiting = layout->update_roots(document, shaper, replaced,
-                                        [&](NodeId root) { return may_meet(document, root, view); });
-    // A frame with none of those takes a slice of the others, in page order, sized from the last slice.
-    if (waiting && layout->generation() == passes) {
-        std::size_t taken = 0;
-        const std::size_t slice = layout_slice_roots;
-        waiting = layout->update_roots(document, shaper, replaced, [&](NodeId) { return taken++ < slice; });
-        const double spent = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-        const double fitting = spent > 0 ? double(slice) * double(budget_ms) / spent : double(slice) * 2;
-        layout_slice_roots = std::clamp<std::size_t>(std::size_t(fitting), 1, slice * 2);
-    }
-    if (layout->generation() == passes) return waiting;
-    const auto elapsed = std::chrono::steady_clock::now() - t0;
-    layout_ms = elapsed.count() < 0 ? 0.0f
-                                    : static_cast<float>(std::chrono::duration<double>(elapsed).count()) * 1000.0f;
-    emit_event(EditorEvent::LayoutChanged);
+    bool waiting = false;
+    run_layout([&](design_core::TextShaper& shaper, design_core::ReplacedSizes& replaced) {
+        const std::uint64_t passes = layout->generation();
+        const auto t0 = std::chrono::steady_clock::now();
+        // The roots in view first, however long they take: they are what the frame shows.
+        waiting = layout->update_roots(document, shaper, replaced,
+                                       [&](NodeId root) { return may_meet(document, root, view); });
+        // A frame with none of those takes a slice of the others, in page order, sized from the last slice.
+        if (waiting && layout->generation() == passes) {
+            std::size_t taken = 0;
+            const std::size_t slice = layout_slice_roots;
+            waiting = layout->update_roots(document, shaper, replaced, [&](NodeId) { return taken++ < slice; });
+            const double spent =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+            const double fitting = spent > 0 ? double(slice) * double(budget_ms) / spent : double(slice) * 2;
+            layout_slice_roots = std::clamp<std::size_t>(std::size_t(fitting), 1, slice * 2);
+        }
+    });
     return waiting;
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/canvas/frame/damage.h"
+#include "design-core/engine_fixtures.h"
 #include "fixed_shaper.h"
 
 namespace {
@@ -23,29 +24,9 @@ using design_core::NodeId;
 using design_core::Rect;
 using olvik::canvas::LayerDamage;
 
-class NoSizes : public design_core::ReplacedSizes {
-  public:
-    std::optional<design_core::NaturalSize> natural_size(const Document&, NodeId) override { return std::nullopt; }
-};
-
 NodeId add(Document& doc, std::optional<NodeId> parent, std::string_view style, Content content = Content::children(),
            design_core::Point at = {0, 0}) {
-    design_core::Style css;
-    std::string_view text = style;
-    while (!text.empty()) {
-        const std::size_t semi = text.find(';');
-        std::string_view decl = text.substr(0, semi);
-        text = semi == std::string_view::npos ? std::string_view{} : text.substr(semi + 1);
-        const std::size_t colon = decl.find(':');
-        if (colon == std::string_view::npos) continue;
-        auto trim = [](std::string_view v) {
-            while (!v.empty() && v.front() == ' ') v.remove_prefix(1);
-            while (!v.empty() && v.back() == ' ') v.remove_suffix(1);
-            return v;
-        };
-        css.set(trim(decl.substr(0, colon)), trim(decl.substr(colon + 1)));
-    }
-    const NodeId id = doc.create(content.text_value() ? "p" : "div", std::move(css), std::move(content));
+    const NodeId id = doc.create(content.text_value() ? "p" : "div", design_core::testing::css(style), std::move(content));
     doc.attach(id, parent, std::nullopt, at);
     return id;
 }
@@ -69,7 +50,7 @@ std::string text_of(const std::vector<Rect>& rects) {
 struct Gallery {
     Document doc;
     design_core::testing::FixedShaper shaper;
-    NoSizes sizes;
+    design_core::testing::TableSizes sizes;  // no natural sizes
     LayoutEngine layout{"system-ui, sans-serif"};
     std::vector<NodeId> roots;
     NodeId gallery{};
