@@ -165,6 +165,7 @@ Pictures::Counts Pictures::paint(QPainter& out, Editor& editor, const FrameView&
         return counts;
     }
     const Clock::time_point deadline = Clock::now() + moving_budget;
+    bool painted_one = false;
 
     TileScene scene;
     paint::Painter painter(document, layout, scene);
@@ -239,7 +240,9 @@ Pictures::Counts Pictures::paint(QPainter& out, Editor& editor, const FrameView&
             }
         }
         bool complete = true;
-        if (!missing.empty() && view.moving && Clock::now() > deadline) {
+        // Past the budget the layers left are scaled from kept tiles, but each frame paints at least one, so
+        // a slow or busy machine still sharpens the view while the camera moves.
+        if (!missing.empty() && view.moving && painted_one && Clock::now() > deadline) {
             complete = false;
         } else if (!missing.empty()) {
             // The missing tiles in one pass over the layer: one picture over all of them, cut into tiles.
@@ -270,6 +273,7 @@ Pictures::Counts Pictures::paint(QPainter& out, Editor& editor, const FrameView&
                 painter.paint_node(root, 1.0f);
                 scene.aim(nullptr);
             }
+            painted_one = true;
             for (std::size_t i : missing) {
                 Wanted& w = wanted[i];
                 const std::int64_t tx = std::int64_t(w.key.column) * tile_size + w.x0;
