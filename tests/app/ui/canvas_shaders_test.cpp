@@ -5,6 +5,9 @@
 
 #include <QImage>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/allocator_interface.h>
+#endif
 #include <algorithm>
 #include <chrono>
 #include <fstream>
@@ -26,7 +29,12 @@ constexpr const char* kAnimated =
     "<div data-name=\"Fill\" data-shader=\"mesh-gradient\" data-speed=\"1\" "
     "style=\"width: 240px; height: 140px; border-radius: 12px\"></div></div>";
 
+// The process's size. Under AddressSanitizer its live heap: the sanitizer keeps freed blocks resident in
+// its quarantine for a while, so the resident size grows with what was freed until the quarantine fills.
 long resident_kib() {
+#if defined(__SANITIZE_ADDRESS__)
+    return long(__sanitizer_get_current_allocated_bytes() / 1024);
+#endif
     std::ifstream status("/proc/self/status");
     std::string line;
     while (std::getline(status, line))

@@ -25,6 +25,7 @@
 #include "app/look/theme.h"
 #include "app/kit/window_root.h"
 #include "app/mcp_tools/families.h"
+#include "app/support/qt_loop.h"
 #include "app/workspace/workspace.h"
 #include "design-core/ops/insert.h"
 #include "html_fragment.h"
@@ -240,11 +241,18 @@ class CanvasTest : public UiTest {
         settle();
         advance(async::Clock::frame);
     }
-    // Frames until nothing more is asked for (effect images and pictures arriving), at most `limit`.
+    // Frames until nothing more is asked for (effect images and pictures arriving), at most `limit` of
+    // them while no background work runs. Effect images and pictures are made on the background executor:
+    // real time passes for them, as long as a slow machine needs up to the hang bound.
     void settle_frames(int limit = 200) {
-        for (int i = 0; i < limit; ++i) {
-            // Effect images are rendered on the background executor: real time passes for them.
-            if (editor->effects.effects_running || !editor->image_tasks.empty()) QTest::qWait(5);
+        const auto hung = std::chrono::steady_clock::now() + testing::kHangBound;
+        for (int i = 0; i < limit;) {
+            if (editor->effects.effects_running || !editor->image_tasks.empty()) {
+                ASSERT_LT(std::chrono::steady_clock::now(), hung) << "effect images or pictures still being made";
+                QTest::qWait(5);
+            } else {
+                ++i;
+            }
             frame();
             if (!view->frame_pending() && !editor->effects.effects_running && editor->image_tasks.empty()) {
                 settle();

@@ -5,6 +5,7 @@
 #include <QScrollArea>
 #include <QTest>
 
+#include <chrono>
 #include <memory>
 #include <set>
 #include <string>
@@ -14,6 +15,7 @@
 #include "shoot.h"
 #include "app/look/palette.h"
 #include "app/shader_picker/picker.h"
+#include "app/support/qt_loop.h"
 #include "design-core/ops/insert.h"
 #include "html_fragment.h"
 #include "ui_test.h"
@@ -24,7 +26,8 @@ namespace {
 using design_core::NodeId;
 
 bool wait_until(const std::function<bool()>& done) {
-    for (int i = 0; i < 500; ++i) {
+    const auto hung = std::chrono::steady_clock::now() + testing::kHangBound;
+    while (std::chrono::steady_clock::now() < hung) {
         settle();
         if (done()) return true;
         QTest::qWait(5);
