@@ -39,13 +39,26 @@ namespace {
 }
 
 // The request the node's formatting context answers in place of `input`: one whose answer is this one's
-// too, asked instead so that the two share it. Each formatting context may name one: flex does (a width
-// that the height it is asked at cannot change, flex.h); block, grid and leaves answer every request as it
-// is asked.
+// too, asked instead so that the two share it. A box whose width is min-content or max-content
+// (css-sizing-3 §3.2) and whose parent leaves its width to it answers as it would under that constraint,
+// whatever room it is given. Besides, each formatting context may name one: flex does (a width that the
+// height it is asked at cannot change, flex.h); block, grid and leaves answer every request as it is asked.
 // NOTE: asked on every request that misses a cache, in line: a context's hook tells the requests it cannot
 // concern apart from the request alone, before it reads the node.
 [[gnu::always_inline]] inline std::optional<LayoutInput> request_in_place(Tree& tree, NodeId node,
                                                                           const LayoutInput& input) {
+    if (!input.known_dimensions.width) {
+        const ContentWidth keyword = tree.style(node).content_width;
+        if (keyword != ContentWidth::None) {
+            const AvailableSpace constraint = keyword == ContentWidth::MinContent ? AvailableSpace::min_content()
+                                                                                  : AvailableSpace::max_content();
+            if (input.available_space.width.kind != constraint.kind) {
+                LayoutInput in_place = input;
+                in_place.available_space.width = constraint;
+                return in_place;
+            }
+        }
+    }
     return flex_request_in_place(tree, node, input);
 }
 

@@ -170,6 +170,10 @@ struct GridPlacement {
     bool operator==(const GridPlacement&) const = default;
 };
 
+// A width given by a content keyword (css-sizing-3 §3.2) other than fit-content, which block flow and grid
+// alignment already give an automatic width.
+enum class ContentWidth : std::uint8_t { None, MinContent, MaxContent };
+
 struct BoxStyle {
     Display display = Display::Block;
     BoxSizing box_sizing = BoxSizing::BorderBox;
@@ -179,6 +183,9 @@ struct BoxStyle {
     Size<Dimension> min_size{};
     Size<Dimension> max_size{};
     std::optional<float> aspect_ratio;  // width / height, of the box that box_sizing names
+    // With an auto `size.width`: the box is as wide as its min-content or max-content width wherever its
+    // parent leaves its width to it (measured, shrink-to-fit or aligned), even past the room it is given.
+    ContentWidth content_width = ContentWidth::None;
     Rect<LengthPercentageAuto> margin{LengthPercentageAuto::length(0), LengthPercentageAuto::length(0),
                                       LengthPercentageAuto::length(0), LengthPercentageAuto::length(0)};
     Rect<LengthPercentage> padding{};
@@ -230,6 +237,9 @@ struct BoxStyle {
     // through it, so the margins before an empty box stay inside its parent (as Chromium lays it out, which
     // fixes the box's position against the floats it clears).
     bool clears_past_floats = false;
+    // A table cell's declared width, which the host's table sizing moves here from `size.width`: the cell
+    // lays out at automatic width, filling the columns it spans, and this width sizes those columns.
+    Dimension table_cell_width{};  // auto
 
     bool operator==(const BoxStyle& o) const;
     bool is_scroll_container() const {

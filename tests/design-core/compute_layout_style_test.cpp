@@ -153,6 +153,29 @@ TEST(LayoutStyle, ShrinkToFitInBlockAndFlexParents) {
     }
 }
 
+TEST(LayoutStyle, ContentWidths) {
+    struct Case {
+        const char* parent;
+        const char* css;
+        bl::ContentWidth expected;
+    } cases[] = {
+        {"", "width: max-content", bl::ContentWidth::MaxContent},
+        {"display: grid", "width: min-content", bl::ContentWidth::MinContent},
+        {"display: flex; flex-direction: column", "width: max-content; height: min-content",
+         bl::ContentWidth::MaxContent},
+        {"display: flex", "width: min-content", bl::ContentWidth::MinContent},
+        {"display: flex", "width: max-content", bl::ContentWidth::None},  // flexes as an automatic width
+        {"", "width: fit-content", bl::ContentWidth::None},
+        {"", "width: 40px; min-width: max-content", bl::ContentWidth::None},
+        {"", "height: max-content", bl::ContentWidth::None},
+    };
+    for (const Case& c : cases) {
+        const Child child(c.parent, c.css);
+        EXPECT_EQ(child.node.layout.content_width, c.expected) << c.parent << " / " << c.css;
+        if (c.expected != bl::ContentWidth::None) EXPECT_TRUE(child.node.layout.size.width.is_auto()) << c.css;
+    }
+}
+
 TEST(LayoutStyle, FlexStretchCorrection) {
     struct Case {
         const char* parent;

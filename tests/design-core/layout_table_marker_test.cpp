@@ -246,6 +246,7 @@ TEST(TableColumns, DeclaredCellWidthsAreTheirColumnsMaximums) {
         {"width: 200px", nullptr, "width: 40px", 200, 0, 40, 160},             // the automatic column takes the rest
         {"width: 20px", nullptr, "width: 40px", 30, 0, 10, 20},                // no less than the minimums
         {"width: 200px", nullptr, "width: 40px; box-sizing: content-box; padding: 0 5px", 200, 0, 50, 150},
+        {"width: 200px", nullptr, "flex-basis: 40px", 200, 0, 66.67f, 133.33f},  // a flex basis is no width
     };
     for (const Case& c : cases) {
         Document doc;

@@ -311,8 +311,10 @@ void measure_column_contributions(LayoutHost& host, GridItem& item, const GridAx
         item.details->pending_margins = margins;
         item.max_content[kColumns] = std::numeric_limits<float>::quiet_NaN();
     }
-    // The minimum contribution: with an automatic preferred size, the used minimum size as the size.
-    if (s.size.width) {
+    // The minimum contribution: with an automatic preferred size, the used minimum size as the size; with a
+    // content keyword, the min-content contribution, which the keyword gives.
+    const bool content_width = !item.auto_size.width && item.details->sizing.size.width.is_auto();
+    if (s.size.width || content_width) {
         item.minimum[kColumns] = item.min_content[kColumns];
     } else {
         float minimum =

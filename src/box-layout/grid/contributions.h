@@ -69,7 +69,8 @@ float item_height_in_area(LayoutHost& host, const GridItem& item, float width, f
     details.margin = s.margin;
     details.inset = s.inset;
     details.sizing = SizingFields::of(s);
-    item.auto_size = {s.size.width.is_auto(), s.size.height.is_auto()};
+    // A width of min-content or max-content is no automatic width: it does not stretch (css-align-3 §6.1).
+    item.auto_size = {s.size.width.is_auto() && s.content_width == ContentWidth::None, s.size.height.is_auto()};
     item.auto_min_size = {s.min_size.width.is_auto(), s.min_size.height.is_auto()};
     item.scroll_container = s.is_scroll_container();
     item.replaced = s.replaced;

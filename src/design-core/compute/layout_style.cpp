@@ -334,6 +334,15 @@ void ToLayoutStyle::fill_box_style(const LayoutFacts& n, bl::BoxStyle& s) {
     const Dim* width = d.width();
     const Dim* height = d.height();
     if (width || height) s.size = {dimension(width), dimension(height)};
+    // css-sizing-3 §3.2: a min-content or max-content width is the box's own content width, past the room
+    //     its parent gives it (fit-content needs no mark: block flow and grid alignment give it already).
+    //     An item of a flex row with a max-content width flexes as one of automatic width, as Chromium's
+    //     do: its flex base size is that width and its automatic minimum its min-content width.
+    const bool flex_row_item = (n.parent_display == Display::Flex || n.parent_display == Display::InlineFlex) &&
+                               (n.parent_flex_direction == FlexDirection::Row ||
+                                n.parent_flex_direction == FlexDirection::RowReverse);
+    if (width && width->is(Dim::Kind::MinContent)) s.content_width = bl::ContentWidth::MinContent;
+    if (width && width->is(Dim::Kind::MaxContent) && !flex_row_item) s.content_width = bl::ContentWidth::MaxContent;
     if (d.any(Longhand::MinWidth, Longhand::MinHeight, Longhand::MaxWidth, Longhand::MaxHeight)) {
         s.min_size = {dimension(d.min_width()), dimension(d.min_height())};
         s.max_size = {dimension(d.max_width()), dimension(d.max_height())};
@@ -423,9 +432,8 @@ void ToLayoutStyle::fill_box_style(const LayoutFacts& n, bl::BoxStyle& s) {
     }
     //     css-grid-2 §11.3 likewise stretches a grid item's automatic sizes only: a content-sized one is
     //     kept by aligning the item to the start of its area, where it takes its fit-content size; the
-    //     grid's other justify-items values align it themselves.
-    //     FIXME: min-content and max-content take that fit-content size too (a max-content item wider
-    //     than its track wraps in it).
+    //     grid's other justify-items values align it themselves; a min-content or max-content item takes
+    //     its content width there (its `content_width`).
     bool parent_grid = n.parent_display == Display::Grid || n.parent_display == Display::InlineGrid;
     bool justify_stretching = n.parent_justify_items == Align::Normal || n.parent_justify_items == Align::Stretch;
     if (parent_grid && !out_of_flow) {

@@ -50,23 +50,21 @@ box_layout::Dimension table_minimum(box_layout::Dimension own, float needed, box
 
 // A cell lays out at automatic width, filling the columns it spans; a width it declares in px sizes
 // those columns instead (css-tables-3 §3.9.2: as Chromium does, it is the cell's maximum width, never
-// less than its min-content width, which stays its minimum). Returns the declared width, if any.
-// AD-HOC: the declared width moves to the cell's platform flex basis, which a grid item never reads,
-// and stays there until the cell's style is computed again; so a cell of automatic width that declares
-// a flex basis in px sizes its columns by it.
+// less than its min-content width, which stays its minimum). The declared width moves to the cell's
+// `table_cell_width` until its style is computed again. Returns the declared width, if any.
 std::optional<box_layout::Dimension> take_declared_width(box_layout::Tree& tree, box_layout::NodeId cell) {
     const box_layout::BoxStyle& style = tree.style(cell);
     if (style.size.width.kind == box_layout::Dimension::Kind::Length) {
         box_layout::BoxStyle updated = style;
-        updated.flex_basis = style.size.width;
+        updated.table_cell_width = style.size.width;
         updated.size.width = box_layout::Dimension::auto_();
         const box_layout::Dimension declared = style.size.width;
         tree.set_style(cell, std::move(updated));
         tree.mark_dirty(cell);
         return declared;
     }
-    if (style.size.width.is_auto() && style.flex_basis.kind == box_layout::Dimension::Kind::Length)
-        return style.flex_basis;
+    if (style.size.width.is_auto() && style.table_cell_width.kind == box_layout::Dimension::Kind::Length)
+        return style.table_cell_width;
     return std::nullopt;
 }
 

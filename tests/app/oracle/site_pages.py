@@ -9,7 +9,8 @@ declare a width; the layout does not yet size such cells and their columns as Ch
 width there is taken as the columns' minimum, and the cell does not fill them), so it is asked for apart.
 Every element that lays out as a box carries data-probe; inline spans inside text do not.
 Idioms added later (a table's own border, heavier head borders, two border spacings, spanning head cells
-of a declared width, card grids with content-sized columns, a media object beside a floated figure) are
+of a declared width, card grids with content-sized columns, a media object beside a floated figure,
+boxes of a min-content or max-content width) are
 drawn from a second generator seeded once the page is made, after the sheet and the parts they add to,
 so that a seed's pages keep what they had.
 """
@@ -282,7 +283,33 @@ class Site:
             self.rule(f".cards {{ grid-template-columns: {tracks} }}")
         if x.random() < 0.3:
             parts.append(self.beside_figure(x))
+        if x.random() < 0.35:
+            parts.append(self.content_sized(x))
         return parts
+
+    def content_sized(self, x):
+        """Boxes sized by their content, from the generator `x`: a figure as wide as its picture
+        (`width: min-content`) whose caption wraps under it, a tab bar centred at its max-content width, or
+        a spec list whose labels keep to one line past their column."""
+        kind = x.choice(["figure", "tabs", "specs"])
+        words = lambda lo, hi: " ".join(x.choice(WORDS) for _ in range(x.randint(lo, hi)))
+        if kind == "figure":
+            self.rule(f".fig {{ width: min-content; margin: 0 0 12px }} .fig .pic {{ width: {x.choice([120, 180, 240])}px; "
+                      f"height: {x.choice([60, 90])}px; background: #94a3b8 }} .fig figcaption {{ font-size: 13px; "
+                      "line-height: 18px; margin-top: 4px }")
+            return (f'<section {self.p()} class="section"><figure {self.p()} class="fig"><div {self.p()} class="pic">'
+                    f'</div><figcaption {self.p()}>{words(4, 14)}</figcaption></figure></section>')
+        if kind == "tabs":
+            self.rule(f".tabs {{ width: max-content; margin: 0 auto 12px; padding: 4px; background: #e2e8f0; "
+                      f"border-radius: 8px }} .tabs a {{ display: inline-block; padding: 6px {x.choice([8, 12, 16])}px; "
+                      "font-size: 14px; line-height: 20px }")
+            tabs = "".join(f'<a {self.p()}>{words(1, 2)}</a>' for _ in range(x.randint(2, 5)))
+            return f'<section {self.p()} class="section"><nav {self.p()} class="tabs">{tabs}</nav></section>'
+        self.rule(f".specs {{ display: grid; grid-template-columns: {x.choice([60, 90, 120])}px 1fr; gap: 4px 12px; "
+                  "font-size: 14px; line-height: 20px } .specs .key { width: max-content; font-weight: 600 }")
+        rows = "".join(f'<div {self.p()} class="key">{words(1, 3)}</div><div {self.p()}>{words(1, 8)}</div>'
+                       for _ in range(x.randint(2, 4)))
+        return f'<section {self.p()} class="section"><div {self.p()} class="specs">{rows}</div></section>'
 
     def html(self):
         parts = [self.nav()] if self.r.random() < 0.7 else []

@@ -314,7 +314,12 @@ struct Reader {
         else if (name == "width") {
             // Only fit-content is what the shrink_to_fit flag means.
             if (v == "fit-content") s.shrink_to_fit = true, s.size.width = Dimension::auto_();
-            else dim(s.size.width, false);
+            // A content width, shrink-to-fit in block flow as the host carries it.
+            else if (v == "min-content" || v == "max-content") {
+                s.content_width = v == "min-content" ? ContentWidth::MinContent : ContentWidth::MaxContent;
+                s.shrink_to_fit = true;
+                s.size.width = Dimension::auto_();
+            } else dim(s.size.width, false);
         } else if (name == "height") {
             dim(s.size.height, false);
         } else if (name == "min-width") dim(s.min_size.width, false);
@@ -411,8 +416,11 @@ struct Reader {
         // position: static keeps auto insets.
         if (is_static) s.inset = {};
         // The host sets shrink_to_fit only in flow; an absolutely positioned fit-content box arrives as auto.
-        if (s.shrink_to_fit && s.position == Position::Absolute)
-            fail("width: fit-content on an absolutely positioned box is not carried");
+        if (s.shrink_to_fit && s.position == Position::Absolute) {
+            if (s.content_width == ContentWidth::None)
+                fail("width: fit-content on an absolutely positioned box is not carried");
+            s.shrink_to_fit = false;
+        }
         // CSS Overflow 3 §3: visible or clip beside a scrolling axis computes to auto (hidden) or hidden.
         const bool x_scrolls = s.overflow.x == Overflow::Hidden, y_scrolls = s.overflow.y == Overflow::Hidden;
         if (x_scrolls != y_scrolls) s.overflow = {Overflow::Hidden, Overflow::Hidden};
