@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <set>
 #include <cstdio>
 #include <string>
 
@@ -406,6 +407,20 @@ TEST(BorderRings, DotsDoublesAndShades) {
     EXPECT_EQ(std::get<TrianglesPiece>(pieces(S::Double, 2)[0]).triangles.size(), 3u * 2 * 3);
     EXPECT_EQ(std::get<TrianglesPiece>(pieces(S::Double, 3)[0]).triangles.size(), 2u * 3u * 2 * 3);
     EXPECT_EQ(pieces(S::Groove, 4).size(), 8u);
+    // A double border is split in device pixels: 2 units at 2 device pixels each are 4 device pixels, a
+    // stripe of 1, a gap of 2 and a stripe of 1, as Chromium draws it on a screen of scale 2; 1 unit there
+    // is under 3 device pixels and solid.
+    for (auto [width, scale, lines] : {std::tuple{2.0f, 2.0f, 2u}, std::tuple{1.0f, 2.0f, 1u},
+                                       std::tuple{2.0f, 1.0f, 1u}, std::tuple{1.5f, 2.0f, 2u}}) {
+        Ring ring{{}, Rect{0, 0, 100, 60}, {width, width, width, width}, scale};
+        const std::vector<Piece> sides = ring_pieces(ring, {S::Double, S::Double, S::Double, S::Double}, colours, 1);
+        ASSERT_EQ(sides.size(), 4u);
+        const std::vector<Point>& top = std::get<TrianglesPiece>(sides[0]).triangles;
+        std::set<float> rows;  // the top side's edges: its stripes' tops and bottoms
+        for (const Point& p : top) rows.insert(p.y);
+        EXPECT_EQ(rows.size(), 2 * lines) << width << " at " << scale;
+        if (width == 2 && scale == 2) EXPECT_EQ(rows, (std::set<float>{0, 0.5f, 1.5f, 2}));
+    }
     Ring transparent{{}, Rect{0, 0, 100, 60}, {2, 2, 2, 2}};
     EXPECT_TRUE(ring_pieces(transparent, {S::Solid, S::Solid, S::Solid, S::Solid},
                             {Color{0, 0, 0, 0}, Color{0, 0, 0, 0}, Color{0, 0, 0, 0}, Color{0, 0, 0, 0}}, 1)

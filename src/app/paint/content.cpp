@@ -228,11 +228,14 @@ void Painter::paint_content(NodeId id, const LayoutBox& box, const std::array<fl
                 Rect picture = content::picture_rect(fit.value, content_box, raster->second);
                 if (const std::optional<std::string> position = node->style.get("object-position"))
                     picture = content::positioned(picture, content_box, *position);
-                // Chromium draws a fitted picture over its destination snapped to whole CSS pixels, so a
-                // fractional edge leaves the box's colour in the last row instead of a blend.
+                // Chromium draws a fitted picture over its destination snapped to whole device pixels
+                // (whole CSS pixels under one), so a fractional edge leaves the box's colour in the last
+                // row instead of a blend.
                 if (fit.value != content::ObjectFit::Fill) {
-                    const float x0 = std::round(picture.x), y0 = std::round(picture.y);
-                    picture = Rect{x0, y0, std::round(picture.x + picture.w) - x0, std::round(picture.y + picture.h) - y0};
+                    const float s = std::max(1.0f, px());
+                    auto snap = [s](float v) { return std::round(v * s) / s; };
+                    const float x0 = snap(picture.x), y0 = snap(picture.y);
+                    picture = Rect{x0, y0, snap(picture.x + picture.w) - x0, snap(picture.y + picture.h) - y0};
                 }
                 Rect visible = intersect(intersect(picture, content_box), shown_rect);
                 if (visible.w > 0 && visible.h > 0) {

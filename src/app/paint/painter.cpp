@@ -338,11 +338,14 @@ std::pair<Rect, std::array<float, 4>> Painter::shown(const LayoutBox& box, Rect 
 }
 
 Rect Painter::snapped(Rect r) const {
-    // Boxes snap to whole CSS pixels of the document, as a browser snaps them in its layout's pixels
-    // before its device scale: a snapshot at any pixel scale and the canvas at any zoom alike, so the
-    // canvas shows what the render shows, and on the document's grid its kept tiles agree with a direct
-    // paint at any camera offset.
-    auto snap = [](double document) { return std::floor(document + 0.5); };
+    // Boxes snap to whole device pixels of the paint (zoom × device scale), as a browser on a screen of
+    // that scale snaps them in its layout's pixels, which are the screen's: a snapshot at a pixel scale
+    // and the canvas at a zoom of the same product alike, so the canvas shows what the render shows.
+    // Under one device pixel per CSS pixel they snap to whole CSS pixels, so that a zoomed-out canvas
+    // keeps its thin boxes. The grid is the document's, so kept tiles agree with a direct paint at any
+    // camera offset.
+    const double grid = std::isfinite(px()) ? std::max(1.0, double(px())) : 1.0;
+    auto snap = [grid](double document) { return std::floor(document * grid + 0.5) / grid; };
     const double x0 = snap(r.x), y0 = snap(r.y);
     const double x1 = snap(double(r.x) + r.w), y1 = snap(double(r.y) + r.h);
     if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1)) return r;
