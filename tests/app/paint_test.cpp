@@ -235,6 +235,58 @@ TEST(Painter, AUniformScaleIsPaintedDirectlyWithTheZoomChanged) {
     EXPECT_FLOAT_EQ(quads[0].quad.bounds.y, 10);
 }
 
+TEST(Painter, BoxEdgesLandOnTheDevicePixelsOfThePicture) {
+    // A box painted once straight into the window (the camera's pan as offset) and once into a picture
+    // that starts on a whole device pixel of the window, the box's corner at the phase it has there, as
+    // the canvas keeps its tiles: its edges fall on whole device pixels of each, the same ones.
+    struct Case {
+        float x, w;  // the box's place and width in the document
+        float zoom, scale, pan;
+        float right;  // the right edge's device pixel in the window
+    };
+    for (const Case& c : {
+             // 644.5 device pixels on the window, a float's last bit either side: a half rounds up.
+             Case{30, 220, 1.37f, 2, -20.25f, 645},
+             Case{300, 246, 1, 2, -37.4f, 1017},
+             Case{10.3f, 50.5f, 1.5f, 1, 0.25f, 91},
+             Case{0.1f, 10.2f, 2, 2, -3.125f, 35},
+             Case{5000.2f, 80.3f, 2.5f, 2, -12345.6f, 711},
+         }) {
+        SCOPED_TRACE(c.x);
+        auto laid = testing::lay_out_page("<div data-canvas-x=\"" + std::to_string(c.x) +
+                                          "\" data-canvas-y=\"0\" style=\"width: " + std::to_string(c.w) +
+                                          "px; height: 30px; background-color: red\"></div>");
+        ASSERT_TRUE(laid.ok()) << laid.error();
+        const testing::LaidOutPage& page = *laid.value();
+        const double s = c.scale, zs = double(c.zoom) * c.scale;
+        const double anchor = double(c.pan) * s + double(page.layout->get(page.document.roots()[0])->rect.x) * zs;
+        const double whole = std::floor(anchor);
+        auto edges = [&](Point origin, Point offset) {
+            RecordingScene scene;
+            Painter painter(page.document, *page.layout, scene);
+            painter.zoom = c.zoom;
+            painter.device_scale = c.scale;
+            painter.origin = origin;
+            painter.offset = offset;
+            painter.viewport = Rect{-1e6, -1e6, 2e6, 2e6};
+            painter.paint_node(page.document.roots()[0], 1.0f);
+            const auto quads = scene.all<RecordingScene::MaskedQuad>();
+            EXPECT_EQ(quads.size(), 1u);
+            if (quads.empty()) return std::pair{0.0, 0.0};
+            const Rect b = quads[0].quad.bounds;
+            return std::pair{double(b.x) * s, (double(b.x) + b.w) * s};
+        };
+        const auto [left, right] = edges(Point{0, 0}, Point{c.pan, 0});
+        const float box_x = page.layout->get(page.document.roots()[0])->rect.x;
+        const auto [tile_left, tile_right] =
+            edges(Point{float((anchor - whole) / s - double(box_x) * c.zoom), 0}, Point{0, 0});
+        EXPECT_NEAR(right, c.right, 1e-3);
+        EXPECT_NEAR(left, std::round(left), 1e-3);
+        EXPECT_NEAR(tile_left + whole, left, 1e-3);
+        EXPECT_NEAR(tile_right + whole, right, 1e-3);
+    }
+}
+
 TEST(Painter, ColourRectsFollowBackgroundClip) {
     struct Case {
         std::string clip;

@@ -228,15 +228,10 @@ void Painter::paint_content(NodeId id, const LayoutBox& box, const std::array<fl
                 Rect picture = content::picture_rect(fit.value, content_box, raster->second);
                 if (const std::optional<std::string> position = node->style.get("object-position"))
                     picture = content::positioned(picture, content_box, *position);
-                // Chromium draws a fitted picture over its destination snapped to whole device pixels
-                // (whole CSS pixels under one), so a fractional edge leaves the box's colour in the last
-                // row instead of a blend.
-                if (fit.value != content::ObjectFit::Fill) {
-                    const float s = std::max(1.0f, px());
-                    auto snap = [s](float v) { return std::round(v * s) / s; };
-                    const float x0 = snap(picture.x), y0 = snap(picture.y);
-                    picture = Rect{x0, y0, snap(picture.x + picture.w) - x0, snap(picture.y + picture.h) - y0};
-                }
+                // Chromium draws a fitted picture over its destination snapped as a box is, to whole
+                // device pixels (whole CSS pixels under one), so a fractional edge leaves the box's colour
+                // in the last row instead of a blend.
+                if (fit.value != content::ObjectFit::Fill) picture = snapped(picture);
                 Rect visible = intersect(intersect(picture, content_box), shown_rect);
                 if (visible.w > 0 && visible.h > 0) {
                     auto near = [](float a, float c) { return std::abs(a - c) < 0.01f; };
