@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <set>
 #include <cstdio>
 #include <string>
 
@@ -234,6 +235,58 @@ TEST(Painter, AUniformScaleIsPaintedDirectlyWithTheZoomChanged) {
     EXPECT_FLOAT_EQ(quads[0].quad.bounds.y, 10);
 }
 
+TEST(Painter, BoxEdgesLandOnTheDevicePixelsOfThePicture) {
+    // A box painted once straight into the window (the camera's pan as offset) and once into a picture
+    // that starts on a whole device pixel of the window, the box's corner at the phase it has there, as
+    // the canvas keeps its tiles: its edges fall on whole device pixels of each, the same ones.
+    struct Case {
+        float x, w;  // the box's place and width in the document
+        float zoom, scale, pan;
+        float right;  // the right edge's device pixel in the window
+    };
+    for (const Case& c : {
+             // 644.5 device pixels on the window, a float's last bit either side: a half rounds up.
+             Case{30, 220, 1.37f, 2, -20.25f, 645},
+             Case{300, 246, 1, 2, -37.4f, 1017},
+             Case{10.3f, 50.5f, 1.5f, 1, 0.25f, 91},
+             Case{0.1f, 10.2f, 2, 2, -3.125f, 35},
+             Case{5000.2f, 80.3f, 2.5f, 2, -12345.6f, 711},
+         }) {
+        SCOPED_TRACE(c.x);
+        auto laid = testing::lay_out_page("<div data-canvas-x=\"" + std::to_string(c.x) +
+                                          "\" data-canvas-y=\"0\" style=\"width: " + std::to_string(c.w) +
+                                          "px; height: 30px; background-color: red\"></div>");
+        ASSERT_TRUE(laid.ok()) << laid.error();
+        const testing::LaidOutPage& page = *laid.value();
+        const double s = c.scale, zs = double(c.zoom) * c.scale;
+        const double anchor = double(c.pan) * s + double(page.layout->get(page.document.roots()[0])->rect.x) * zs;
+        const double whole = std::floor(anchor);
+        auto edges = [&](Point origin, Point offset) {
+            RecordingScene scene;
+            Painter painter(page.document, *page.layout, scene);
+            painter.zoom = c.zoom;
+            painter.device_scale = c.scale;
+            painter.origin = origin;
+            painter.offset = offset;
+            painter.viewport = Rect{-1e6, -1e6, 2e6, 2e6};
+            painter.paint_node(page.document.roots()[0], 1.0f);
+            const auto quads = scene.all<RecordingScene::MaskedQuad>();
+            EXPECT_EQ(quads.size(), 1u);
+            if (quads.empty()) return std::pair{0.0, 0.0};
+            const Rect b = quads[0].quad.bounds;
+            return std::pair{double(b.x) * s, (double(b.x) + b.w) * s};
+        };
+        const auto [left, right] = edges(Point{0, 0}, Point{c.pan, 0});
+        const float box_x = page.layout->get(page.document.roots()[0])->rect.x;
+        const auto [tile_left, tile_right] =
+            edges(Point{float((anchor - whole) / s - double(box_x) * c.zoom), 0}, Point{0, 0});
+        EXPECT_NEAR(right, c.right, 1e-3);
+        EXPECT_NEAR(left, std::round(left), 1e-3);
+        EXPECT_NEAR(tile_left + whole, left, 1e-3);
+        EXPECT_NEAR(tile_right + whole, right, 1e-3);
+    }
+}
+
 TEST(Painter, ColourRectsFollowBackgroundClip) {
     struct Case {
         std::string clip;
@@ -406,6 +459,20 @@ TEST(BorderRings, DotsDoublesAndShades) {
     EXPECT_EQ(std::get<TrianglesPiece>(pieces(S::Double, 2)[0]).triangles.size(), 3u * 2 * 3);
     EXPECT_EQ(std::get<TrianglesPiece>(pieces(S::Double, 3)[0]).triangles.size(), 2u * 3u * 2 * 3);
     EXPECT_EQ(pieces(S::Groove, 4).size(), 8u);
+    // A double border is split in device pixels: 2 units at 2 device pixels each are 4 device pixels, a
+    // stripe of 1, a gap of 2 and a stripe of 1, as Chromium draws it on a screen of scale 2; 1 unit there
+    // is under 3 device pixels and solid.
+    for (auto [width, scale, lines] : {std::tuple{2.0f, 2.0f, 2u}, std::tuple{1.0f, 2.0f, 1u},
+                                       std::tuple{2.0f, 1.0f, 1u}, std::tuple{1.5f, 2.0f, 2u}}) {
+        Ring ring{{}, Rect{0, 0, 100, 60}, {width, width, width, width}, scale};
+        const std::vector<Piece> sides = ring_pieces(ring, {S::Double, S::Double, S::Double, S::Double}, colours, 1);
+        ASSERT_EQ(sides.size(), 4u);
+        const std::vector<Point>& top = std::get<TrianglesPiece>(sides[0]).triangles;
+        std::set<float> rows;  // the top side's edges: its stripes' tops and bottoms
+        for (const Point& p : top) rows.insert(p.y);
+        EXPECT_EQ(rows.size(), 2 * lines) << width << " at " << scale;
+        if (width == 2 && scale == 2) EXPECT_EQ(rows, (std::set<float>{0, 0.5f, 1.5f, 2}));
+    }
     Ring transparent{{}, Rect{0, 0, 100, 60}, {2, 2, 2, 2}};
     EXPECT_TRUE(ring_pieces(transparent, {S::Solid, S::Solid, S::Solid, S::Solid},
                             {Color{0, 0, 0, 0}, Color{0, 0, 0, 0}, Color{0, 0, 0, 0}, Color{0, 0, 0, 0}}, 1)

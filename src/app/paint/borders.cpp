@@ -305,12 +305,15 @@ std::vector<Piece> ring_pieces(const Ring& ring, const std::array<BorderStyle, 4
     const Insets outer{};
     const Insets full{w[0], w[1], w[2], w[3]};
     const Insets half{w[0] / 2, w[1] / 2, w[2] / 2, w[3] / 2};
-    // The stripes of a double border: a whole-pixel width is split in whole pixels, the outer stripe
-    // (w + 1) / 3 and the inner one from (2w + 1) / 3 on (integer division), as browsers split it (8 px: 3,
-    // a gap of 2, 3), so that no stripe edge falls inside a pixel.
-    auto stripe = [](float width, int parts) {
-        if (width != std::floor(width)) return parts * width / 3;
-        return std::floor((parts * width + 1) / 3);
+    // The stripes of a double border, counted in device pixels: a whole-pixel width is split in whole
+    // pixels, the outer stripe (w + 1) / 3 and the inner one from (2w + 1) / 3 on (integer division), as
+    // browsers split it (8 px: 3, a gap of 2, 3; 2 units at 2 device pixels each: 1, a gap of 2, 1), so that
+    // no stripe edge falls inside a pixel. Under 3 device pixels the border is solid.
+    const float device = ring.device_px > 0 ? ring.device_px : 1;
+    auto stripe = [device](float width, int parts) {
+        const float pixels = width * device;
+        if (pixels != std::floor(pixels)) return parts * width / 3;
+        return std::floor((parts * pixels + 1) / 3) / device;
     };
     const Insets third{stripe(w[0], 1), stripe(w[1], 1), stripe(w[2], 1), stripe(w[3], 1)};
     const Insets two_thirds{stripe(w[0], 2), stripe(w[1], 2), stripe(w[2], 2), stripe(w[3], 2)};
@@ -350,7 +353,7 @@ std::vector<Piece> ring_pieces(const Ring& ring, const std::array<BorderStyle, 4
                 }
                 break;
             case BorderStyle::Double:
-                if (w[k] >= 3) {
+                if (w[k] * device >= 3) {
                     std::vector<Point> lines = ring.band(k, outer, third, n);
                     std::vector<Point> inner = ring.band(k, two_thirds, full, n);
                     lines.insert(lines.end(), inner.begin(), inner.end());
@@ -428,8 +431,9 @@ void Painter::paint_ring(const Ring& ring, const std::array<BorderStyle, 4>& sty
             Point centre = to_window(dot->centre);
             Quad circle;
             circle.bounds = Rect{centre.x - side / 2, centre.y - side / 2, side, side};
-            // NOTE: dots under three units wide are squares, as browsers draw them.
-            float radius = dot->diameter >= 3 ? side / 2 : 0;
+            // NOTE: dots under three device pixels wide (three units where a unit is less than a device
+            // pixel) are squares, as browsers draw them.
+            float radius = dot->diameter * std::max(1.0f, px()) >= 3 ? side / 2 : 0;
             circle.radii = {radius, radius, radius, radius};
             circle.background = hsla(dot->color, opacity);
             scene.quad(circle);

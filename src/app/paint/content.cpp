@@ -228,12 +228,10 @@ void Painter::paint_content(NodeId id, const LayoutBox& box, const std::array<fl
                 Rect picture = content::picture_rect(fit.value, content_box, raster->second);
                 if (const std::optional<std::string> position = node->style.get("object-position"))
                     picture = content::positioned(picture, content_box, *position);
-                // Chromium draws a fitted picture over its destination snapped to whole CSS pixels, so a
-                // fractional edge leaves the box's colour in the last row instead of a blend.
-                if (fit.value != content::ObjectFit::Fill) {
-                    const float x0 = std::round(picture.x), y0 = std::round(picture.y);
-                    picture = Rect{x0, y0, std::round(picture.x + picture.w) - x0, std::round(picture.y + picture.h) - y0};
-                }
+                // Chromium draws a fitted picture over its destination snapped as a box is, to whole
+                // device pixels (whole CSS pixels under one), so a fractional edge leaves the box's colour
+                // in the last row instead of a blend.
+                if (fit.value != content::ObjectFit::Fill) picture = snapped(picture);
                 Rect visible = intersect(intersect(picture, content_box), shown_rect);
                 if (visible.w > 0 && visible.h > 0) {
                     auto near = [](float a, float c) { return std::abs(a - c) < 0.01f; };

@@ -338,13 +338,29 @@ std::pair<Rect, std::array<float, 4>> Painter::shown(const LayoutBox& box, Rect 
 }
 
 Rect Painter::snapped(Rect r) const {
-    // Boxes snap to whole CSS pixels of the document, as a browser snaps them in its layout's pixels
-    // before its device scale: a snapshot at any pixel scale and the canvas at any zoom alike, so the
-    // canvas shows what the render shows, and on the document's grid its kept tiles agree with a direct
-    // paint at any camera offset.
-    auto snap = [](double document) { return std::floor(document + 0.5); };
-    const double x0 = snap(r.x), y0 = snap(r.y);
-    const double x1 = snap(double(r.x) + r.w), y1 = snap(double(r.y) + r.h);
+    // Boxes snap to whole device pixels of the picture being painted (zoom × device scale), as a browser
+    // on a screen of that scale snaps them in its layout's pixels, which are the screen's: a snapshot at a
+    // pixel scale and the canvas at a zoom of the same product alike, so the canvas shows what the render
+    // shows. The grid is the picture's own, counted from its origin: a kept tile's picture starts on a
+    // whole device pixel of the window, so its edges land where a direct paint of the window puts them at
+    // any camera offset, and on the pixel boundaries, where a float's last bit cannot move them. Under
+    // one device pixel per CSS pixel they snap to whole CSS pixels of the document instead, so that a
+    // zoomed-out canvas keeps its thin boxes. As in a browser, which places boxes in 1/64 of a pixel, an
+    // edge is first put on that finer grid and a half rounds up: an edge half-way between two pixels,
+    // which round zooms and offsets give often, goes the same way in a tile, a direct paint and an export,
+    // whose float sums for it differ in their last bits.
+    const double p = double(zoom) * device_scale;
+    const bool device = std::isfinite(p) && p >= 1 && std::isfinite(origin.x + offset.x) &&
+                        std::isfinite(origin.y + offset.y);
+    const double ds = device_scale, z = zoom;
+    auto along = [&](double at, double document) {
+        if (!device) return std::floor(document + 0.5);
+        const double sixty_fourths = std::round((at + document * z) * ds * 64);
+        return (std::floor((sixty_fourths + 32) / 64) / ds - at) / z;
+    };
+    const double ax = double(origin.x) + offset.x, ay = double(origin.y) + offset.y;
+    const double x0 = along(ax, r.x), y0 = along(ay, r.y);
+    const double x1 = along(ax, double(r.x) + r.w), y1 = along(ay, double(r.y) + r.h);
     if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1)) return r;
     return Rect{float(x0), float(y0), float(std::max(x1 - x0, 0.0)), float(std::max(y1 - y0, 0.0))};
 }

@@ -117,9 +117,10 @@ public:
         return Rect{p.x, p.y, r.w * zoom, r.h * zoom};
     }
     float px() const { return zoom * device_scale; }
-    // A painted box's rectangle (document units) with its edges on whole CSS pixels, as browsers snap
-    // boxes: the left and top edges rounded, the right and bottom edges rounded on their own; in a
-    // snapshot and on the canvas at any zoom.
+    // A painted box's rectangle (document units) with its edges on whole device pixels of the picture
+    // being painted (whole CSS pixels of the document under one device pixel per CSS pixel), as browsers
+    // snap boxes: the left and top edges rounded, the right and bottom edges rounded on their own; in a
+    // snapshot, a kept tile and a direct paint of the window alike.
     Rect snapped(Rect r) const;
     // The window rectangle the box's clip masks it by, snapped; none without a clip. In the render of a
     // transformed effect node, the clip it and its descendants inherit from above it is left to the

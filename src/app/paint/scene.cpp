@@ -517,8 +517,9 @@ void QPainterScene::quad(const Quad& quad) {
     QColor color = to_qcolor(quad.border_color);
     if (quad.dashed) {
         // Dashes along each side's centre line, corner to corner, a dash at both ends: as browsers draw
-        // them, two widths long with one-width gaps (three and two below three units), the gaps stretched
-        // so the side ends on a dash.
+        // them, two widths long with one-width gaps (three and two below three device pixels, or three
+        // units where a unit is less than a device pixel), the gaps stretched so the side ends on a dash.
+        const float device_px = std::max(1.0f, quad.dash_zoom * state_->device_scale);
         const double x0 = r.x, y0 = r.y, x1 = double(r.x) + r.w, y1 = double(r.y) + r.h;
         const QLineF sides[4] = {{x0, y0 + w[0] / 2.0, x1, y0 + w[0] / 2.0},
                                  {x1 - w[1] / 2.0, y0, x1 - w[1] / 2.0, y1},
@@ -526,7 +527,7 @@ void QPainterScene::quad(const Quad& quad) {
                                  {x0 + w[3] / 2.0, y1, x0 + w[3] / 2.0, y0}};
         for (int k = 0; k < 4; ++k) {
             if (w[k] <= 0) continue;
-            bool thick = w[k] / quad.dash_zoom >= 3;
+            bool thick = w[k] / quad.dash_zoom * device_px >= 3;
             double dash = w[k] * (thick ? 2.0 : 3.0), gap = w[k] * (thick ? 1.0 : 2.0);
             double length = sides[k].length();
             double count = std::max(1.0, std::round((length + gap) / (dash + gap)));

@@ -15,7 +15,7 @@ filters, conic gradients and text over a painted picture, laid out by flex, grid
 It is a measurement, not a test of the suite: rotated cards (their text is resampled from an effect image
 painted at twice the scale, where Chromium draws its glyphs turned) and some 1 px rounded dashed borders
 (their dashes start a few device pixels apart from Chromium's on the far sides) still differ; the figures
-are the oracle's. OLVIK_PAINT_SCREEN_SCALE=1 takes Chromium's scale-2 shots on a real scale-2 screen.
+are the oracle's. Chromium's scale-2 shots come from a browser on a screen of scale 2.
 """
 
 import argparse

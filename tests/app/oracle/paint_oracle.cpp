@@ -1,8 +1,8 @@
 // The painter against headless Chromium. Every page of the corpus (tests/app/paint-corpus/<feature>/*.html,
 // stored-form HTML with cells marked data-cell) is screenshotted by Chromium (chromium_paint_shots.mjs) cell by
-// cell at device scales 1 and 2, and laid out for each of the two scales and rendered offscreen by the painter,
-// as a browser on such a screen lays it out; each pair is
-// compared with compare::diff under the feature's tolerance. Dotted and dashed borders are compared by the ink each
+// cell at device scales 1 and 2 (a screen of scale 2; the text pages' on an emulated one), and laid out for
+// each of the two scales and rendered offscreen by the painter, as a browser on such a screen lays it out;
+// each pair is compared with compare::diff under the feature's tolerance. Dotted and dashed borders are compared by the ink each
 // side carries. Text pages are laid out with the program's own shaper, whose glyphs the painter draws; a text cell
 // whose ink lies best over Chromium's a few device pixels away is reported as a layout difference (counted when
 // more than half a CSS pixel) and its painting compared there. With OLVIK_PAINT_ORACLE_KEEP=DIR, both pictures and
@@ -208,8 +208,11 @@ int main(int argc, char** argv) {
                         Rect b = box->bounds;
                         float x0 = std::floor(b.x) - 2, y0 = std::floor(b.y) - 2;
                         Rect region{x0, y0, std::ceil(b.x + b.w) + 2 - x0, std::ceil(b.y + b.h) + 2 - y0};
+                        // Scale 2 is a screen of that scale, which snaps boxes to its device pixels; text
+                        // pages are shot on an emulated one, whose line metrics round in CSS pixels as the
+                        // layout's do (the text-line oracles judge them so too).
                         entry["shots"].push_back({{"x", region.x}, {"y", region.y}, {"w", region.w}, {"h", region.h},
-                                                  {"scale", scale}});
+                                                  {"scale", scale}, {"emulated", feature == "text" && scale != 1}});
                         Shot shot{feature, file.filename(), cell, pages.size(), region, box->rect, box->border, scale, {}};
                         olvik::exports::SnapshotOptions options;
                         options.region = region;

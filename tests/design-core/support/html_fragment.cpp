@@ -247,7 +247,7 @@ bool has_text(std::string_view s) {
 // and holding only text, line breaks and such spans.
 bool spannable(const DomNode& n) {
     if (n.tag.empty() || n.tag == "br") return true;
-    if (attr(n, "data-inline") || n.tag == "img" || n.tag == "svg" || n.tag == "input") return false;
+    if (attr(n, "data-inline") || n.tag == "img" || n.tag == "svg" || n.tag == "input" || n.tag == "select") return false;
     Style style = Style::parse(attr(n, "style") ? *attr(n, "style") : std::string());
     const Display* d = style.display() ? style.display() : ua_style(n.tag).display();
     if (!d || (*d != Display::Inline && *d != Display::InlineBlock)) return false;
@@ -273,6 +273,23 @@ class Converter {
         }
         if (n.tag == "svg") {
             out.content.payload = ParsedContent::Vector{n.text};
+            return out;
+        }
+        if (n.tag == "select") {
+            // A drop-down box shows the text of its chosen option: the first with `selected`, else the first.
+            const DomNode* chosen = nullptr;
+            for (const DomNode& c : n.children) {
+                if (c.tag != "option") continue;
+                if (chosen == nullptr || attr(c, "selected")) chosen = &c;
+                if (attr(c, "selected")) break;
+            }
+            std::string text;
+            if (chosen != nullptr)
+                for (const DomNode& c : chosen->children)
+                    if (c.tag.empty()) text += c.text;
+            const auto first = text.find_first_not_of(" \t\n\r\f"), last = text.find_last_not_of(" \t\n\r\f");
+            out.content.payload =
+                ParsedContent::Text{first == std::string::npos ? std::string() : text.substr(first, last - first + 1)};
             return out;
         }
         bool elements = std::any_of(n.children.begin(), n.children.end(),
