@@ -377,7 +377,8 @@ TEST(LayoutEngineRandom, IncrementalEqualsFresh) {
 }
 
 // The long run (CTest label "long", where OLVIK_LONG is set): OLVIK_SEEDS seeds (200 unless given) from
-// OLVIK_FIRST_SEED (1 unless given), each its own document and edits.
+// OLVIK_FIRST_SEED (1 unless given), each its own document and edits, once without and once with undo
+// and redo among them.
 TEST(LayoutEngineRandom, IncrementalEqualsFreshOverManySeeds) {
     if (std::getenv("OLVIK_LONG") == nullptr) GTEST_SKIP() << "set OLVIK_LONG=1 for the run over many seeds";
     std::uint32_t seeds = 200;
@@ -387,10 +388,8 @@ TEST(LayoutEngineRandom, IncrementalEqualsFreshOverManySeeds) {
     for (std::uint32_t seed = first; seed - first < seeds; ++seed) {
         edit_and_compare(seed);
         if (::testing::Test::HasFatalFailure()) return;
-        // FIXME: with undo among the edits, seed 83 lays a paragraph's lines out at a stale width four
-        // ordinary edits after an undo (step 45: its lines 190 px wide where a fresh layout breaks them at
-        // 150); the same holds with undo resetting the change record, so the fault is in the engine's
-        // reuse after a whole walk. The run over many seeds takes undo once that is mended.
+        edit_undo_and_compare(seed);
+        if (::testing::Test::HasFatalFailure()) return;
     }
 }
 

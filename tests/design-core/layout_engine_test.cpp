@@ -726,6 +726,53 @@ TEST(LayoutEngine, ObjectPlacedBeforeItsOwnerFollowsTheOwnersNewBox) {
     expect_as_fresh(f);
 }
 
+// A change inside an inline object that changes its size lays its owner's lines out again, also where the
+// owner's box keeps its place and size (two lines in a 120 px block, "a " 20 px and "lorem" 50; the
+// object, 10 px high, is as wide as the wider of the two boxes it holds, 50 px and 20, in a block): the
+// placement from the edit gives the owner the lines of a fresh layout, not those it had.
+TEST(LayoutEngine, AnObjectsNewSizeLaysItsOwnersLinesAgain) {
+    struct Objects {
+        NodeId text, object, holder, wide;
+    };
+    struct Case {
+        const char* name;
+        void (*edit)(Document&, const Objects&);
+        float line_width;  // the owner's first line after the edit
+    } cases[] = {
+        {"the wide box leaves the object", [](Document& d, const Objects& o) { d.remove(o.wide); }, 100},
+        {"the wide box moves out of the object",
+         [](Document& d, const Objects& o) { d.move_node(o.wide, *d.get(o.object)->parent, std::nullopt, {}); }, 100},
+        {"a wider box joins the object",
+         [](Document& d, const Objects& o) { add_node(d, o.holder, "div", "width: 60px; height: 2px"); }, 80},
+        {"the wide box widens", [](Document& d, const Objects& o) { d.node_mut(o.wide)->style.set("width", "60px"); }, 80},
+        {"the wide box is hidden",
+         [](Document& d, const Objects& o) { d.node_mut(o.wide)->style.set("display", "none"); }, 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        const NodeId root = add_node(f.doc, add_root(f.doc, "padding: 2px"), "div", "width: 120px");
+        Objects o;
+        o.text = add_text(f.doc, root, "a \xEF\xBF\xBC lorem ipsum");
+        o.object = add_node(f.doc, root, "span", "display: inline-block; height: 10px");
+        o.holder = add_node(f.doc, o.object, "div", "");
+        o.wide = add_node(f.doc, o.holder, "div", "width: 50px; height: 4px");
+        add_node(f.doc, o.holder, "div", "width: 20px; height: 4px");
+        add_text(f.doc, root, "after");
+        f.update();
+        ASSERT_TRUE(f.engine.inline_owners().contains(o.object));
+        ASSERT_EQ(f.engine.get(o.text)->text->layout->lines.size(), 2u);
+        ASSERT_EQ(f.engine.get(o.text)->text->layout->lines[0].width, 70);
+        const Rect owner = f.engine.get(o.text)->rect;
+        c.edit(f.doc, o);
+        f.update();
+        EXPECT_EQ(f.engine.get(o.text)->rect, owner);
+        ASSERT_EQ(f.engine.get(o.text)->text->layout->lines.size(), 2u);
+        EXPECT_EQ(f.engine.get(o.text)->text->layout->lines[0].width, c.line_width);
+        expect_boxes_as_fresh(f);
+    }
+}
+
 // A table learns its minimum width while its parent lays it out, and restyles itself then: the parent's
 // answers computed before that restyling must not return through the cut-off when the table is laid out
 // again at the width it can have, also when the parent answered more requests after the restyling.
