@@ -330,8 +330,9 @@ void edit_and_compare(std::uint32_t seed) {
 }
 
 // One run with undo and redo among the edits: each edit is one undo step; after every update the layout
-// equals a fresh one. Steps back and forth within the same pages carry their changes to the document's
-// record, so the updates after them recompute what they changed rather than every node.
+// equals a fresh one. Steps back and forth within the same page carry their changes to the document's
+// record, so the updates after them recompute what they changed rather than every node (a step that
+// shows another page lays that page out anew, as a page switch does, and is not counted).
 void edit_undo_and_compare(std::uint32_t seed) {
     SCOPED_TRACE("OLVIK_SEED=" + std::to_string(seed));
     Editor editor(seed);
@@ -346,6 +347,7 @@ void edit_undo_and_compare(std::uint32_t seed) {
     for (int step = 0; step < 60; ++step) {
         const unsigned roll = rng() % 5;
         bool history = false;
+        const std::uint64_t page = doc.pages()[doc.current_page()].id;
         if (roll == 0 && !doc.undo_steps().empty()) {
             history = doc.undo();
         } else if (roll == 1 && !doc.redo_steps().empty()) {
@@ -354,10 +356,12 @@ void edit_undo_and_compare(std::uint32_t seed) {
             doc.checkpoint();
             for (int e = 0, n = 1 + step % 3; e < n; ++e) editor.edit(doc);
         }
+        const std::uint64_t generation = engine.generation();
         engine.update(doc, shaper, sizes);
-        if (history) {
+        if (history && doc.pages()[doc.current_page()].id == page) {
             ++history_steps;
-            recomputed_on_history += engine.last_update().recomputed.size();
+            // An update that found nothing to do leaves the figures of the one before it.
+            if (engine.generation() != generation) recomputed_on_history += engine.last_update().recomputed.size();
             nodes_on_history += engine.entries().size();
         }
         expect_same_as_fresh(engine, doc, shaper, sizes, step);
