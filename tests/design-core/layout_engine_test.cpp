@@ -557,6 +557,51 @@ void expect_boxes_as_fresh(Fixture& f) {
     }
 }
 
+// Undo and redo of a step that adds or removes a canvas root lay out only the root that comes back, and
+// leave the other roots' boxes as they were, equal to a fresh layout.
+TEST(LayoutEngine, HistoryOverTheRootListWalksOnlyTheRootsItBringsBack) {
+    struct Case {
+        const char* name;
+        void (*edit)(Document&, NodeId c);
+        std::vector<int> walked_on_undo;  // indices into a, b, c and the added root d
+        std::vector<int> walked_on_redo;
+    } cases[] = {
+        {"delete an artboard", [](Document& d, NodeId c) { d.remove(c); }, {2}, {}},
+        {"add an artboard",
+         [](Document& d, NodeId) { add_node(d, add_root(d, "width: 30px", {900, 0}), "div", "height: 3px"); }, {},
+         {3}},
+        {"move an artboard to the back", [](Document& d, NodeId c) { d.move_node(c, std::nullopt, 0, {600, 0}); },
+         {2}, {2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        std::vector<NodeId> roots;
+        for (int i = 0; i < 3; ++i) {
+            roots.push_back(add_root(f.doc, "width: 100px", {float(i) * 200, 0}));
+            add_node(f.doc, roots.back(), "div", "height: 10px");
+        }
+        f.update();
+        f.doc.checkpoint();
+        c.edit(f.doc, roots[2]);
+        f.update();
+        if (f.doc.roots().size() > 3) roots.push_back(f.doc.roots().back());
+        const auto walked = [&](const std::vector<int>& indices) {
+            std::vector<NodeId> out;
+            for (int i : indices) out.push_back(roots[static_cast<std::size_t>(i)]);
+            return out;
+        };
+        ASSERT_TRUE(f.doc.undo());
+        f.update();
+        EXPECT_EQ(f.engine.last_update().roots_walked, walked(c.walked_on_undo));
+        expect_boxes_as_fresh(f);
+        ASSERT_TRUE(f.doc.redo());
+        f.update();
+        EXPECT_EQ(f.engine.last_update().roots_walked, walked(c.walked_on_redo));
+        expect_boxes_as_fresh(f);
+    }
+}
+
 // Roots laid out a few at a time, with edits while others wait, end as one whole update on the same
 // document would leave them; until then the roots left have no boxes and the revision is not seen.
 TEST(LayoutEngine, RootsLaidOutInSlicesEndAsAWholeUpdate) {
