@@ -241,11 +241,11 @@ TEST(DocumentRevisions, PageSwitchDescribesOnlyTheNewPage) {
     EXPECT_EQ(f.doc.root_layout_revision(f.b), 0u);
 }
 
-// A step back over a change of the pages may have changed anything.
-TEST(DocumentRevisions, RestoreOverAPageChangeMovesEveryRevision) {
+// A step back over a change of the theme may have changed any style.
+TEST(DocumentRevisions, RestoreOverAThemeChangeMovesEveryRevision) {
     Fixture f;
     f.doc.checkpoint();
-    f.doc.add_page("Other", std::nullopt);
+    f.doc.set_theme(Theme{{Token{"--x", "1"}}, {}});
     f.doc.node_mut(f.frame)->name = "x";
     f.doc.layout_revision();
     ASSERT_TRUE(f.doc.undo());
@@ -256,6 +256,44 @@ TEST(DocumentRevisions, RestoreOverAPageChangeMovesEveryRevision) {
     EXPECT_EQ(f.doc.assets_revision(), v);
     EXPECT_EQ(f.doc.root_layout_revision(f.a), v);
     EXPECT_EQ(f.doc.root_layout_revision(f.b), v);
+}
+
+// A step back over a change of the pages or of the live roots is recorded as the root list changing:
+// the roots it leaves as they were keep their revisions, a root it brings back or shows again (a page
+// shown again is laid out anew) gets a new one.
+TEST(DocumentRevisions, RestoreOverAPageOrRootChangeMovesOnlyWhatItChanged) {
+    struct Case {
+        const char* what;
+        void (*edit)(Fixture&);
+        bool a_moves;
+        bool b_moves;
+    } cases[] = {
+        {"add a page and rename a layer",
+         [](Fixture& f) {
+             f.doc.add_page("Other", std::nullopt);
+             f.doc.node_mut(f.frame)->name = "x";
+         },
+         true, false},
+        {"show another page", [](Fixture& f) { f.doc.set_current_page(f.doc.add_page("Other", std::nullopt)); }, true,
+         true},
+        {"remove a canvas root", [](Fixture& f) { f.doc.remove(f.a); }, true, false},
+        {"add a canvas root", [](Fixture& f) { add_frame(f.doc, std::nullopt, {0, 900}); }, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fixture f;
+        const std::uint64_t b_before = f.doc.root_layout_revision(f.b);
+        const std::uint64_t a_before = f.doc.root_layout_revision(f.a);
+        f.doc.checkpoint();
+        c.edit(f);
+        f.doc.layout_revision();
+        ASSERT_TRUE(f.doc.undo());
+        const std::uint64_t v = f.doc.version();
+        EXPECT_EQ(f.doc.structure_revision(), v);
+        EXPECT_EQ(f.doc.root_layout_revision(f.b), c.b_moves ? v : b_before);
+        EXPECT_EQ(f.doc.root_layout_revision(f.a), c.a_moves ? v : a_before);
+        EXPECT_EQ(f.doc.roots(), (std::vector<NodeId>{f.a, f.b}));
+    }
 }
 
 TEST(DocumentRevisions, NodeCreatedAndDeletedBetweenReadsLeavesNoEntry) {

@@ -330,8 +330,9 @@ void edit_and_compare(std::uint32_t seed) {
 }
 
 // One run with undo and redo among the edits: each edit is one undo step; after every update the layout
-// equals a fresh one. Steps back and forth within the same pages carry their changes to the document's
-// record, so the updates after them recompute what they changed rather than every node.
+// equals a fresh one. Steps back and forth within the same page carry their changes to the document's
+// record, so the updates after them recompute what they changed rather than every node (a step that
+// shows another page lays that page out anew, as a page switch does, and is not counted).
 void edit_undo_and_compare(std::uint32_t seed) {
     SCOPED_TRACE("OLVIK_SEED=" + std::to_string(seed));
     Editor editor(seed);
@@ -346,6 +347,7 @@ void edit_undo_and_compare(std::uint32_t seed) {
     for (int step = 0; step < 60; ++step) {
         const unsigned roll = rng() % 5;
         bool history = false;
+        const std::uint64_t page = doc.pages()[doc.current_page()].id;
         if (roll == 0 && !doc.undo_steps().empty()) {
             history = doc.undo();
         } else if (roll == 1 && !doc.redo_steps().empty()) {
@@ -354,10 +356,12 @@ void edit_undo_and_compare(std::uint32_t seed) {
             doc.checkpoint();
             for (int e = 0, n = 1 + step % 3; e < n; ++e) editor.edit(doc);
         }
+        const std::uint64_t generation = engine.generation();
         engine.update(doc, shaper, sizes);
-        if (history) {
+        if (history && doc.pages()[doc.current_page()].id == page) {
             ++history_steps;
-            recomputed_on_history += engine.last_update().recomputed.size();
+            // An update that found nothing to do leaves the figures of the one before it.
+            if (engine.generation() != generation) recomputed_on_history += engine.last_update().recomputed.size();
             nodes_on_history += engine.entries().size();
         }
         expect_same_as_fresh(engine, doc, shaper, sizes, step);
@@ -377,7 +381,8 @@ TEST(LayoutEngineRandom, IncrementalEqualsFresh) {
 }
 
 // The long run (CTest label "long", where OLVIK_LONG is set): OLVIK_SEEDS seeds (200 unless given) from
-// OLVIK_FIRST_SEED (1 unless given), each its own document and edits.
+// OLVIK_FIRST_SEED (1 unless given), each its own document and edits, once without and once with undo
+// and redo among them.
 TEST(LayoutEngineRandom, IncrementalEqualsFreshOverManySeeds) {
     if (std::getenv("OLVIK_LONG") == nullptr) GTEST_SKIP() << "set OLVIK_LONG=1 for the run over many seeds";
     std::uint32_t seeds = 200;
@@ -387,10 +392,8 @@ TEST(LayoutEngineRandom, IncrementalEqualsFreshOverManySeeds) {
     for (std::uint32_t seed = first; seed - first < seeds; ++seed) {
         edit_and_compare(seed);
         if (::testing::Test::HasFatalFailure()) return;
-        // FIXME: with undo among the edits, seed 83 lays a paragraph's lines out at a stale width four
-        // ordinary edits after an undo (step 45: its lines 190 px wide where a fresh layout breaks them at
-        // 150); the same holds with undo resetting the change record, so the fault is in the engine's
-        // reuse after a whole walk. The run over many seeds takes undo once that is mended.
+        edit_undo_and_compare(seed);
+        if (::testing::Test::HasFatalFailure()) return;
     }
 }
 

@@ -557,6 +557,51 @@ void expect_boxes_as_fresh(Fixture& f) {
     }
 }
 
+// Undo and redo of a step that adds or removes a canvas root lay out only the root that comes back, and
+// leave the other roots' boxes as they were, equal to a fresh layout.
+TEST(LayoutEngine, HistoryOverTheRootListWalksOnlyTheRootsItBringsBack) {
+    struct Case {
+        const char* name;
+        void (*edit)(Document&, NodeId c);
+        std::vector<int> walked_on_undo;  // indices into a, b, c and the added root d
+        std::vector<int> walked_on_redo;
+    } cases[] = {
+        {"delete an artboard", [](Document& d, NodeId c) { d.remove(c); }, {2}, {}},
+        {"add an artboard",
+         [](Document& d, NodeId) { add_node(d, add_root(d, "width: 30px", {900, 0}), "div", "height: 3px"); }, {},
+         {3}},
+        {"move an artboard to the back", [](Document& d, NodeId c) { d.move_node(c, std::nullopt, 0, {600, 0}); },
+         {2}, {2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        std::vector<NodeId> roots;
+        for (int i = 0; i < 3; ++i) {
+            roots.push_back(add_root(f.doc, "width: 100px", {float(i) * 200, 0}));
+            add_node(f.doc, roots.back(), "div", "height: 10px");
+        }
+        f.update();
+        f.doc.checkpoint();
+        c.edit(f.doc, roots[2]);
+        f.update();
+        if (f.doc.roots().size() > 3) roots.push_back(f.doc.roots().back());
+        const auto walked = [&](const std::vector<int>& indices) {
+            std::vector<NodeId> out;
+            for (int i : indices) out.push_back(roots[static_cast<std::size_t>(i)]);
+            return out;
+        };
+        ASSERT_TRUE(f.doc.undo());
+        f.update();
+        EXPECT_EQ(f.engine.last_update().roots_walked, walked(c.walked_on_undo));
+        expect_boxes_as_fresh(f);
+        ASSERT_TRUE(f.doc.redo());
+        f.update();
+        EXPECT_EQ(f.engine.last_update().roots_walked, walked(c.walked_on_redo));
+        expect_boxes_as_fresh(f);
+    }
+}
+
 // Roots laid out a few at a time, with edits while others wait, end as one whole update on the same
 // document would leave them; until then the roots left have no boxes and the revision is not seen.
 TEST(LayoutEngine, RootsLaidOutInSlicesEndAsAWholeUpdate) {
@@ -724,6 +769,53 @@ TEST(LayoutEngine, ObjectPlacedBeforeItsOwnerFollowsTheOwnersNewBox) {
     f.doc.node_mut(above)->style.set("height", "12px");
     f.update();
     expect_as_fresh(f);
+}
+
+// A change inside an inline object that changes its size lays its owner's lines out again, also where the
+// owner's box keeps its place and size (two lines in a 120 px block, "a " 20 px and "lorem" 50; the
+// object, 10 px high, is as wide as the wider of the two boxes it holds, 50 px and 20, in a block): the
+// placement from the edit gives the owner the lines of a fresh layout, not those it had.
+TEST(LayoutEngine, AnObjectsNewSizeLaysItsOwnersLinesAgain) {
+    struct Objects {
+        NodeId text, object, holder, wide;
+    };
+    struct Case {
+        const char* name;
+        void (*edit)(Document&, const Objects&);
+        float line_width;  // the owner's first line after the edit
+    } cases[] = {
+        {"the wide box leaves the object", [](Document& d, const Objects& o) { d.remove(o.wide); }, 100},
+        {"the wide box moves out of the object",
+         [](Document& d, const Objects& o) { d.move_node(o.wide, *d.get(o.object)->parent, std::nullopt, {}); }, 100},
+        {"a wider box joins the object",
+         [](Document& d, const Objects& o) { add_node(d, o.holder, "div", "width: 60px; height: 2px"); }, 80},
+        {"the wide box widens", [](Document& d, const Objects& o) { d.node_mut(o.wide)->style.set("width", "60px"); }, 80},
+        {"the wide box is hidden",
+         [](Document& d, const Objects& o) { d.node_mut(o.wide)->style.set("display", "none"); }, 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        const NodeId root = add_node(f.doc, add_root(f.doc, "padding: 2px"), "div", "width: 120px");
+        Objects o;
+        o.text = add_text(f.doc, root, "a \xEF\xBF\xBC lorem ipsum");
+        o.object = add_node(f.doc, root, "span", "display: inline-block; height: 10px");
+        o.holder = add_node(f.doc, o.object, "div", "");
+        o.wide = add_node(f.doc, o.holder, "div", "width: 50px; height: 4px");
+        add_node(f.doc, o.holder, "div", "width: 20px; height: 4px");
+        add_text(f.doc, root, "after");
+        f.update();
+        ASSERT_TRUE(f.engine.inline_owners().contains(o.object));
+        ASSERT_EQ(f.engine.get(o.text)->text->layout->lines.size(), 2u);
+        ASSERT_EQ(f.engine.get(o.text)->text->layout->lines[0].width, 70);
+        const Rect owner = f.engine.get(o.text)->rect;
+        c.edit(f.doc, o);
+        f.update();
+        EXPECT_EQ(f.engine.get(o.text)->rect, owner);
+        ASSERT_EQ(f.engine.get(o.text)->text->layout->lines.size(), 2u);
+        EXPECT_EQ(f.engine.get(o.text)->text->layout->lines[0].width, c.line_width);
+        expect_boxes_as_fresh(f);
+    }
 }
 
 // A table learns its minimum width while its parent lays it out, and restyles itself then: the parent's

@@ -28,23 +28,26 @@ Snapshot Document::snapshot() const {
 }
 
 void Document::restore(Snapshot snapshot) {
-    // A step that keeps the pages, the canvas roots, the theme and the canvas colour carries what it
-    // changed into the change record, as the edits it undoes or redoes did: the nodes whose stored states
-    // differ (the two stores share every other one, so shared shards and chunks are passed over), the
-    // nodes made and erased, and the roots moved on the canvas. Any other step may have changed anything.
+    // A step that keeps the theme carries what it changed into the change record, as the edits it undoes
+    // or redoes did: the nodes whose stored states differ (the two stores share every other one, so shared
+    // shards and chunks are passed over), the nodes made and erased, the roots moved on the canvas, and a
+    // changed list of live roots (another page shown, a root added or removed), which the record takes as
+    // a root attached or detached: the roots new to the list are laid out, the others keep what they had.
+    // A step that changes the theme may have changed any style.
     Changes& changes = changes_.exclusive();
-    bool carried = !changes.structure_dirty && snapshot.roots == roots_ && snapshot.current_page == current_page_ &&
-                   snapshot.pages == pages_ && snapshot.theme == theme_ && snapshot.canvas_color == canvas_color_ &&
-                   snapshot.positions.size() == positions_.size();
+    bool carried = !changes.structure_dirty && snapshot.theme == theme_;
+    const bool relisted = snapshot.roots != roots_ || snapshot.current_page != current_page_;
+    const bool pages_changed = !(snapshot.pages == pages_);
     std::vector<NodeId> moved;
     if (carried) {
-        for (const auto& [id, at] : snapshot.positions) {
-            const auto now = positions_.find(id);
-            if (now == positions_.end() || std::find(roots_.begin(), roots_.end(), id) == roots_.end()) {
-                carried = carried && now != positions_.end() && now->second.x == at.x && now->second.y == at.y;
-                continue;
-            }
-            if (!(now->second.x == at.x) || !(now->second.y == at.y)) moved.push_back(id);
+        // The roots live before and after the step whose canvas position changed; a root that joins the
+        // live list is laid out wherever it stands.
+        for (NodeId id : snapshot.roots) {
+            if (std::find(roots_.begin(), roots_.end(), id) == roots_.end()) continue;
+            const Point before = root_position(id);
+            const auto after = snapshot.positions.find(id);
+            const Point at = after == snapshot.positions.end() ? Point{} : after->second;
+            if (!(before.x == at.x) || !(before.y == at.y)) moved.push_back(id);
         }
     }
     std::vector<std::pair<NodeId, Shared<Node>>> written;  // in both stores, with its state before
@@ -119,7 +122,11 @@ void Document::restore(Snapshot snapshot) {
         changes.erased_component = changes.erased_component || gone->attr("data-component").has_value() ||
                                    gone->attr("data-instance").has_value();
     }
-    if (!made.empty() || !erased.empty()) changes.structure_edited = true;
+    if (!made.empty() || !erased.empty() || pages_changed) changes.structure_edited = true;
+    if (relisted) {
+        changes.structure_edited = true;
+        changes.roots_relisted = true;
+    }
     for (NodeId root : moved) {
         root_revisions_[root] = version_;
         changes.positions_dirty = true;

@@ -59,7 +59,11 @@ bool Document::set_current_page(std::size_t index) {
     roots_ = std::move(pages_[index].roots);
     pages_[index].roots.clear();
     ++version_;
-    changes_.exclusive().structure_dirty = true;
+    // The live roots changed, no node did: the record says so, as for a root attached or detached, and
+    // the next read settles it without looking at every node.
+    Changes& changes = changes_.exclusive();
+    changes.structure_edited = true;
+    changes.roots_relisted = true;
     return true;
 }
 

@@ -550,12 +550,24 @@ void LayoutEngine::mark_changed_paths(const std::vector<CalcView::Move>& moved) 
 }
 
 void LayoutEngine::mark_path_changed(NodeId id) {
-    const Entry* e = entry(id);
-    if (!changed_paths_.insert(id).second || !e) return;
-    for (std::optional<box_layout::NodeId> at = tree_.parent(e->platform_node); at; at = tree_.parent(*at)) {
-        const auto n = node_of_.find(platform_key(*at));
-        if (n == node_of_.end()) continue;
-        if (!changed_paths_.insert(n->second).second) break;
+    // An inline object's size and baseline are measured into its owner's lines, while the owner's own
+    // layout may stand (its box as wide and as high as before): a change in the object's subtree marks the
+    // owner's path too, so that its text is placed again rather than kept or moved with the old lines.
+    std::vector<NodeId> marks{id};
+    while (!marks.empty()) {
+        const NodeId from = marks.back();
+        marks.pop_back();
+        const Entry* e = entry(from);
+        if (!changed_paths_.insert(from).second || !e) continue;
+        if (const auto owner = inline_owners_.find(from); owner != inline_owners_.end())
+            marks.push_back(owner->second.first);
+        for (std::optional<box_layout::NodeId> at = tree_.parent(e->platform_node); at; at = tree_.parent(*at)) {
+            const auto n = node_of_.find(platform_key(*at));
+            if (n == node_of_.end()) continue;
+            if (!changed_paths_.insert(n->second).second) break;
+            if (const auto owner = inline_owners_.find(n->second); owner != inline_owners_.end())
+                marks.push_back(owner->second.first);
+        }
     }
 }
 
