@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <iterator>
 
 #include "box-layout/check.h"
 #include "box-layout/resolve.h"
@@ -79,8 +80,9 @@ void Tree::detach_from_parent(NodeId child) {
     NodeId parent = *child_slot.parent;
     unlink_child(child_slot);
     Slot& parent_slot = slot(parent);
-    auto it = std::find(parent_slot.children.begin(), parent_slot.children.end(), child);
-    if (it != parent_slot.children.end()) parent_slot.children.erase(it);
+    // From the end: children leaving a list one after another go last first (a child is listed once).
+    auto it = std::find(parent_slot.children.rbegin(), parent_slot.children.rend(), child);
+    if (it != parent_slot.children.rend()) parent_slot.children.erase(std::next(it).base());
     parent_slot.style_epoch = next_epoch();
     mark_dirty(parent);
 }

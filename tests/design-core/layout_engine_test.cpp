@@ -1289,3 +1289,66 @@ TEST(LayoutEngine, AnItemsNewValueNumbersTheItemsAfterIt) {
     }
     EXPECT_EQ(*fresh.get(items[2])->marker->text()->text, "7. ");
 }
+
+// Wide subtrees that leave the layout at once (undone, or their layers removed) leave it as a new engine
+// would lay the document out, with no platform node left over and the kept parent's platform children in
+// the document's order.
+TEST(LayoutEngine, WideSubtreesThatLeaveLeaveTheLayoutOfAFreshEngine) {
+    constexpr int wide = 2000;
+    struct Case {
+        const char* name;
+        // Adds the wide part under or beside the kept root, then takes it away again.
+        std::function<void(Fixture&, NodeId kept)> grow;
+        std::function<void(Fixture&, NodeId kept)> leave;
+    };
+    const auto undo = [](Fixture& f, NodeId) { ASSERT_TRUE(f.doc.undo()); };
+    const Case cases[] = {
+        {"a wide root undone",
+         [](Fixture& f, NodeId) {
+             const NodeId root = add_root(f.doc, "width: 200px", {400, 0});
+             for (int i = 0; i < wide; ++i) add_text(f.doc, root, "row " + std::to_string(i));
+         },
+         undo},
+        {"children of a kept layer undone, before and after its own",
+         [](Fixture& f, NodeId kept) {
+             for (int i = 0; i < wide; ++i) {
+                 const NodeId id = f.doc.create("p", css(""), Content::text("row " + std::to_string(i)));
+                 f.doc.attach(id, kept, i % 2 == 0 ? std::optional<std::size_t>(1) : std::nullopt, {0, 0});
+             }
+         },
+         undo},
+        {"a wide layer inside a kept one undone",
+         [](Fixture& f, NodeId kept) {
+             const NodeId frame = add_node(f.doc, kept, "div", "padding: 2px");
+             for (int i = 0; i < wide; ++i) add_text(f.doc, frame, "row " + std::to_string(i));
+         },
+         undo},
+        {"every other child of a kept layer removed",
+         [](Fixture& f, NodeId kept) {
+             for (int i = 0; i < wide; ++i) add_text(f.doc, kept, "row " + std::to_string(i));
+         },
+         [](Fixture& f, NodeId kept) {
+             const std::vector<NodeId> children(f.doc.children(kept).begin(), f.doc.children(kept).end());
+             for (std::size_t i = 1; i < children.size(); i += 2) f.doc.remove(children[i]);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        const NodeId kept = add_root(f.doc, "width: 300px");
+        add_text(f.doc, kept, "first");
+        add_text(f.doc, kept, "last");
+        f.update();
+        f.doc.checkpoint();
+        c.grow(f, kept);
+        f.update();
+        c.leave(f, kept);
+        f.update();
+        expect_boxes_as_fresh(f);
+        LayoutEngine fresh("system-ui, sans-serif");
+        fresh.update(f.doc, f.shaper, f.sizes);
+        EXPECT_EQ(f.engine.tree().live_count(), fresh.tree().live_count());
+        const std::span<const NodeId> children = f.doc.children(kept);
+        EXPECT_EQ(f.platform_children(kept), std::vector<NodeId>(children.begin(), children.end()));
+    }
+}

@@ -1,5 +1,6 @@
 #include "app/file/insertion.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <utility>
@@ -18,8 +19,17 @@ using design_core::ops::InsertMode;
 // The new top-level layers moved, together, to be centred on `centre`, or to start at the view's top-left
 // when they are wider or taller than the view; in whole pixels.
 void centre_roots(Editor& editor, const std::vector<NodeId>& roots, design_core::Point centre) {
-    editor.ensure_layout();
-    if (!editor.layout) return;
+    if (!editor.layout || roots.empty()) return;
+    // The new layers laid out, by the road a frame takes: in a large design still being laid out in slices,
+    // the layers that wait stay waiting (the new ones are where they were put, so they count as in view;
+    // they always need a layout, so no slice of the others is taken and the budget is not read).
+    design_core::Point low = editor.document.root_position(roots.front()), high = low;
+    for (NodeId id : roots) {
+        const design_core::Point at = editor.document.root_position(id);
+        low = {std::min(low.x, at.x), std::min(low.y, at.y)};
+        high = {std::max(high.x, at.x), std::max(high.y, at.y)};
+    }
+    editor.ensure_layout_for_view(design_core::Rect{low.x, low.y, high.x - low.x, high.y - low.y}, 0);
     const std::optional<design_core::Rect> bounds = editor.content_bounds(roots);
     if (!bounds) return;
     const Camera& camera = editor.camera;

@@ -638,6 +638,46 @@ void LayoutEngine::remove_stale(const std::unordered_set<NodeId>& touched, const
     std::vector<NodeId> stale;
     for (const auto& [id, e] : entries_)
         if (touched.contains(e.root) && !visited.contains(id)) stale.push_back(id);
+    // Parents before their children, and the children a kept parent loses last first: removing a parent
+    // clears its children's links, so each of them then leaves at once, and a kept parent's list loses its
+    // last entry each time. In another order every removal searches its parent's child list, and a wide
+    // subtree undone takes time growing with the square of its width.
+    const std::unordered_set<NodeId> leaving(stale.begin(), stale.end());
+    struct Leaving {
+        std::size_t level = 0;
+        std::size_t place = 0;  // in a kept parent's child list
+        NodeId id;
+    };
+    std::vector<Leaving> order;
+    order.reserve(stale.size());
+    std::unordered_set<std::uint64_t> kept_parents;  // by `platform_key`
+    for (NodeId id : stale) {
+        const box_layout::NodeId platform = entries_.at(id).platform_node;
+        Leaving item{0, 0, id};
+        for (std::optional<box_layout::NodeId> up = tree_.parent(platform); up; up = tree_.parent(*up))
+            ++item.level;
+        if (const std::optional<box_layout::NodeId> parent = tree_.parent(platform)) {
+            const std::optional<NodeId> owner = node_of(*parent);
+            if (!owner || !leaving.contains(*owner)) kept_parents.insert(platform_key(*parent));
+        }
+        order.push_back(item);
+    }
+    // Each kept parent's child list read once.
+    std::unordered_map<std::uint64_t, std::size_t> places;
+    for (Leaving& item : order) {
+        const box_layout::NodeId platform = entries_.at(item.id).platform_node;
+        const std::optional<box_layout::NodeId> parent = tree_.parent(platform);
+        if (!parent || !kept_parents.contains(platform_key(*parent))) continue;
+        if (!places.contains(platform_key(platform))) {
+            const std::span<const box_layout::NodeId> children = tree_.children(*parent);
+            for (std::size_t i = 0; i < children.size(); ++i) places.emplace(platform_key(children[i]), i);
+        }
+        item.place = places.at(platform_key(platform));
+    }
+    std::sort(order.begin(), order.end(), [](const Leaving& a, const Leaving& b) {
+        return a.level != b.level ? a.level < b.level : a.place > b.place;
+    });
+    for (std::size_t i = 0; i < order.size(); ++i) stale[i] = order[i].id;
     for (NodeId id : stale) {
         const auto it = entries_.find(id);
         const box_layout::NodeId platform = it->second.platform_node;

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "app/editor/edits.h"
+#include "app/file/insertion.h"
+#include "design-core/html/parse.h"
 #include "design-core/components/edit.h"
 #include "shaders/catalog.h"
 #include <cmath>
@@ -457,6 +459,38 @@ TEST_F(EditorTest, LargeDesignsLayOutTheViewFirstAndTheRestInSlices) {
         EXPECT_FALSE(editor->ensure_layout_for_view(first_board, 10));
         EXPECT_TRUE(editor->layout_current());
     }
+}
+
+// A paste with nothing selected into a large design still being laid out: the pasted layer is laid out and
+// centred on the view at once, while the artboards out of view go on waiting for their slices.
+TEST_F(EditorTest, APasteIntoALargeDesignStillBeingLaidOutLaysOutItsOwnLayers) {
+    std::string cards;
+    for (int i = 0; i < 440; ++i) cards += "<div style='width:8px;padding:1px'>c</div>";
+    std::vector<NodeId> boards;
+    for (int board = 0; board < 12; ++board)
+        boards.push_back(add("<div style='display:flex;flex-wrap:wrap;width:400px;height:400px'>" + cards + "</div>",
+                             {float(board % 4) * 500, float(board / 4) * 500})[0]);
+    editor->pending_fit.reset();
+    editor->camera = Camera{0, 0, 1};
+    editor->viewport = Viewport{800, 600};
+    ASSERT_TRUE(editor->ensure_layout_for_view(design_core::Rect{0, 0, 800, 600}, 10));
+    ASSERT_EQ(editor->layout->get(boards.back()), nullptr);
+
+    file::PageImport page;
+    page.nodes = design_core::html::parse_html("<div style='width:100px;height:50px'>pasted</div>");
+    file::insert_pasted(*editor, std::move(page), file::paste_target(*editor, false), nullptr);
+    ASSERT_EQ(editor->selection.size(), 1u);
+    const NodeId pasted = editor->selection.front();
+    ASSERT_NE(editor->layout->get(pasted), nullptr);
+    EXPECT_EQ(editor->layout->get(pasted)->rect.w, 100);
+    EXPECT_EQ(editor->layout->get(pasted)->rect.h, 50);
+    EXPECT_EQ(editor->document.root_position(pasted), (design_core::Point{350, 275})) << "centred on the view";
+    EXPECT_EQ(editor->layout->get(boards.back()), nullptr) << "an artboard out of view still waits";
+    EXPECT_FALSE(editor->layout_current());
+    // The slices go on to the whole design.
+    for (std::size_t call = 0; call <= boards.size() && editor->ensure_layout_for_view({0, 0, 800, 600}, 10); ++call) {}
+    EXPECT_TRUE(editor->layout_current());
+    EXPECT_NE(editor->layout->get(boards.back()), nullptr);
 }
 
 // ---- Agent activity ----

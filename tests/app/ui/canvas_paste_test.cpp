@@ -668,6 +668,7 @@ TEST_F(CanvasPasteTest, APasteAtTheElementBoundIsReadAndParsedWhileTheEventLoopK
         set_clipboard(d);
         const std::size_t roots = editor->document.roots().size();
         const std::size_t steps = editor->document.undo_steps().size();
+        const std::size_t laid_out = editor->layout->entries().size();
         // The loop's turns between the keystroke and the layers landing, and its longest wait up to the first
         // turn after they landed (which waited for their insertion).
         bool pasting = false, landed = false;
@@ -708,9 +709,17 @@ TEST_F(CanvasPasteTest, APasteAtTheElementBoundIsReadAndParsedWhileTheEventLoopK
         EXPECT_EQ(editor->document.descendants(editor->document.roots().back()).size(),
                   design_core::ops::MAX_INSERTED_ELEMENTS)
             << "the section and every paragraph came in";
+        // Undone in one step, and the next frame drops the layer's boxes (printed, not asserted).
+        const NodeId pasted = editor->document.roots().back();
+        const auto undoing = std::chrono::steady_clock::now();
         editor->document.undo();
         editor->changed();
         frame();
+        std::printf("%s: the undo and the frame after it took %.1f ms\n", route.name,
+                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - undoing).count());
+        EXPECT_EQ(editor->document.roots().size(), roots);
+        EXPECT_EQ(editor->layout->get(pasted), nullptr);
+        EXPECT_EQ(editor->layout->entries().size(), laid_out) << "every box of the pasted layers went";
     }
 }
 
