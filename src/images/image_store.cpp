@@ -5,6 +5,7 @@
 #include "design-core/base/check.h"
 #include "design-core/base/hash.h"
 #include "images/decode.h"
+#include "images/live_nodes.h"
 
 namespace olvik::images {
 
@@ -169,31 +170,35 @@ std::uint64_t ImageStore::gradient_content(GradientKey key, std::uint64_t revisi
 
 void ImageStore::prune(const design_core::Document& document) {
     ++generation;
-    const auto live = document.all_in_order(document.roots());
-    std::unordered_set<std::uint64_t> live_ids;
-    TextSet referenced;
-    for (design_core::NodeId id : live) {
-        live_ids.insert(id.value);
-        const design_core::Node* node = document.get(id);
-        if (node == nullptr) continue;
-        if (const std::string* src = node->content.image_src()) referenced.insert(*src);
-        if (node->attr("data-shader")) {
-            if (auto image = node->attr("data-image")) referenced.emplace(*image);
+    LiveNodes live(document);
+    // Any layer may name a source, so the layers are read for the sources they name, but only while the
+    // store holds one: a store without pictures reads no layer.
+    if (!rasters.empty() || !wanted.empty()) {
+        TextSet referenced;
+        for (design_core::NodeId id : document.all_in_order(document.roots())) {
+            const design_core::Node* node = document.get(id);
+            if (node == nullptr) continue;
+            if (const std::string* src = node->content.image_src()) referenced.insert(*src);
+            if (node->attr("data-shader")) {
+                if (auto image = node->attr("data-image")) referenced.emplace(*image);
+            }
+            background_urls(*node, [&](const std::string& url) { referenced.insert(url); });
         }
-        background_urls(*node, [&](const std::string& url) { referenced.insert(url); });
-    }
-    for (auto entry = rasters.begin(); entry != rasters.end();) {
-        if (referenced.contains(entry->first)) {
-            ++entry;
-            continue;
+        for (auto entry = rasters.begin(); entry != rasters.end();) {
+            if (referenced.contains(entry->first)) {
+                ++entry;
+                continue;
+            }
+            drop_ready(entry->second.state);
+            entry = rasters.erase(entry);
         }
-        drop_ready(entry->second.state);
-        entry = rasters.erase(entry);
+        std::erase_if(wanted, [&](const std::string& source) { return !referenced.contains(source); });
     }
-    vector_textures.prune(live_ids);
-    std::erase_if(wanted, [&](const std::string& source) { return !referenced.contains(source); });
-    gradient_textures.prune(live_ids);
-    std::erase_if(gradient_hashes_, [&](const auto& item) { return !live_ids.contains(item.first.node); });
+    // What is kept per node asks after each node it holds.
+    auto alive = [&](std::uint64_t node) { return live(design_core::NodeId{node}); };
+    vector_textures.prune_if(alive);
+    gradient_textures.prune_if(alive);
+    std::erase_if(gradient_hashes_, [&](const auto& item) { return !alive(item.first.node); });
     shaders.prune(document);
 }
 

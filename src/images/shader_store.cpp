@@ -520,6 +520,14 @@ std::optional<std::string> ShaderStore::error() const {
 }
 
 void ShaderStore::prune(const design_core::Document& document) {
+    // A store that holds nothing has nothing to let go and no job whose node could have gone: it reads no
+    // layer, and every node counts as live until a later prune finds what it then holds.
+    if (frames_.empty() && frame_order_.empty() && painted_.empty() && in_flight_.empty() && failed_.empty() &&
+        images_.empty() && image_order_.empty() && awaited_.empty()) {
+        std::lock_guard lock(shared_->live_mutex);
+        shared_->live.reset();
+        return;
+    }
     // 1.
     std::unordered_set<NodeId> live;
     ImageKeys needed;

@@ -136,9 +136,14 @@ class TextureCache {
 
     // Drops the owners of nodes that are gone, and the entries only they listed.
     void prune(const std::unordered_set<std::uint64_t>& live_nodes) {
+        prune_if([&](std::uint64_t node) { return live_nodes.contains(node); });
+    }
+    // The same, asking `live(node)` of each owner's node: a cost in what the cache holds.
+    template <typename Live>
+    void prune_if(const Live& live) {
         std::vector<K> released;
         for (auto owner = owners_.begin(); owner != owners_.end();) {
-            if (live_nodes.contains(owner->first.node)) {
+            if (live(owner->first.node)) {
                 ++owner;
                 continue;
             }

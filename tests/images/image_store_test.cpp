@@ -8,6 +8,7 @@
 namespace olvik::images {
 namespace {
 
+using design_core::NodeId;
 using testing::Bytes;
 
 SharedImage image_of(std::uint32_t width) {
@@ -133,6 +134,47 @@ TEST(ImageStore, LateResultsAfterPruneChangeNothing) {
     store.finish_with_source("https://a/gone.png", ready(3), nullptr);
     EXPECT_EQ(store.rasters.size(), 1u);
     EXPECT_EQ(store.raster_bytes, 0u);
+}
+
+// A store without pictures asks after the nodes its per-node textures name only: a node deep in a tree
+// of the page keeps them; a detached node, a removed one and one on another page lose them.
+TEST(ImageStore, PruneKeepsTheTexturesOfNodesOnThePageOnly) {
+    design_core::Document document;
+    auto make = [&](std::optional<NodeId> parent) {
+        NodeId id = document.create("div", {}, design_core::Content::children());
+        document.attach(id, parent, std::nullopt, {0, 0});
+        return id;
+    };
+    const NodeId root = make(std::nullopt), middle = make(root), deep = make(middle);
+    const NodeId detached = document.create("div", {}, design_core::Content::children());
+    const NodeId removed = make(root);
+    document.remove(removed);
+    const NodeId elsewhere = document.create("div", {}, design_core::Content::children());
+    document.attach_to_page(elsewhere, document.add_page("Other", std::nullopt), {0, 0});
+    const NodeId detached_child = make(middle);
+    document.detach(detached_child);
+    struct Case {
+        NodeId node;
+        bool kept;
+    };
+    const std::vector<Case> cases = {{root, true},     {deep, true},      {detached, false},
+                                     {removed, false}, {elsewhere, false}, {detached_child, false}};
+    ImageStore store;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const TextureKey key{i + 1, 1, 1};
+        store.vector_textures.insert(key, image_of(1));
+        store.vector_textures.own({cases[i].node.value, 0}, 0, key);
+        store.gradient_textures.insert(key, image_of(1));
+        store.gradient_textures.own({cases[i].node.value, 1}, 0, key);
+    }
+    store.prune(document);
+    EXPECT_TRUE(store.rasters.empty());
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const TextureKey key{i + 1, 1, 1};
+        SCOPED_TRACE(cases[i].node.to_string());
+        EXPECT_EQ(store.vector_textures.contains(key), cases[i].kept);
+        EXPECT_EQ(store.gradient_textures.contains(key), cases[i].kept);
+    }
 }
 
 TEST(ImageStore, TakeRetiredGathersEveryListInOrder) {

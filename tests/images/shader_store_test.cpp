@@ -318,6 +318,24 @@ TEST_F(ShaderStoreTest, CompletionsAfterResetOrPruneAreDropped) {
     EXPECT_FALSE(worker.shared->current(1, Target(NodeId{1})));
 }
 
+// An empty store's prune reads nothing and drops nothing: the job of a node painted after it lands. Once
+// the store holds that job, a prune in a document without the node drops it as before.
+TEST_F(ShaderStoreTest, AnEmptyStoresPruneLetsLaterJobsLand) {
+    design_core::Document without;
+    store.prune(without);
+    const ShaderSpec still = fill(0);
+    paint(NodeId{1}, still, 10, 10);
+    std::vector<ShaderJob> jobs = worker.take();
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_TRUE(worker.shared->current(jobs[0].epoch, Target(NodeId{1})));
+    worker.complete(jobs[0]);
+    store.collect();
+    EXPECT_EQ(store.frame_count(), 1u);
+    store.prune(without);
+    EXPECT_EQ(store.frame_count(), 0u);
+    EXPECT_FALSE(worker.shared->current(jobs[0].epoch, Target(NodeId{1})));
+}
+
 TEST_F(ShaderStoreTest, AFailedStartStopsTheStoreWithTheSystemsReason) {
     worker.refuse = "Resource temporarily unavailable";
     EXPECT_EQ(paint(NodeId{1}, fill(0), 10, 10), nullptr);

@@ -6,6 +6,10 @@
 #include <cmath>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace olvik::paint {
 
 namespace {
@@ -117,6 +121,36 @@ OutlineCoverage::Mask rasterise(const Outline& outline, float device_scale, cons
     return mask;
 }
 
+// `n` pixels of one colour.
+inline void fill_run(std::uint32_t* out, int n, std::uint32_t color) {
+    int i = 0;
+#ifdef __SSE2__
+    const __m128i four = _mm_set1_epi32(int(color));
+    for (; i + 4 <= n; i += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), four);
+#endif
+    for (; i < n; ++i) out[i] = color;
+}
+
+// `n` pixels of `source` over what they hold, of which `keep` / 255 stays: `source + byte_mul(pixel, keep)`.
+inline void over_run(std::uint32_t* out, int n, std::uint32_t source, std::uint32_t keep) {
+    int i = 0;
+#ifdef __SSE2__
+    // Four pixels at a time, the same products as `byte_mul` in 16-bit lanes.
+    const __m128i low = _mm_set1_epi32(0x00ff00ff), half = _mm_set1_epi16(0x80);
+    const __m128i by = _mm_set1_epi16(short(keep)), add = _mm_set1_epi32(int(source));
+    for (; i + 4 <= n; i += 4) {
+        __m128i* at = reinterpret_cast<__m128i*>(out + i);
+        const __m128i d = _mm_loadu_si128(at);
+        __m128i rb = _mm_mullo_epi16(_mm_and_si128(d, low), by);
+        __m128i ag = _mm_mullo_epi16(_mm_srli_epi16(d, 8), by);
+        rb = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(rb, _mm_srli_epi16(rb, 8)), half), 8);
+        ag = _mm_andnot_si128(low, _mm_add_epi16(_mm_add_epi16(ag, _mm_srli_epi16(ag, 8)), half));
+        _mm_storeu_si128(at, _mm_add_epi32(add, _mm_or_si128(ag, rb)));
+    }
+#endif
+    for (; i < n; ++i) out[i] = source + byte_mul(out[i], keep);
+}
+
 // The mask blended into the target in an opaque colour, its origin at `origin`.
 void blend_mask(QImage& target, const OutlineCoverage::Mask& mask, QPoint origin, QRgb color, Arithmetic arithmetic) {
     uchar* bits = const_cast<uchar*>(target.constBits());  // not shared: no copy on write
@@ -125,15 +159,14 @@ void blend_mask(QImage& target, const OutlineCoverage::Mask& mask, QPoint origin
         std::uint32_t* out = reinterpret_cast<std::uint32_t*>(bits + stride * (origin.y() + span.y)) + origin.x() + span.x;
         const std::uint32_t c = span.coverage;
         if (c == 255) {
-            std::fill(out, out + span.length, color);
+            fill_run(out, span.length, color);
             continue;
         }
         const bool once = arithmetic == Arithmetic::Once || (arithmetic == Arithmetic::LongRunsOnce && span.length > 16);
         if (once) {
             for (int i = 0; i < span.length; ++i) out[i] = interpolate(color, c, out[i], 255 - c);
         } else {
-            const std::uint32_t source = byte_mul(color, c);
-            for (int i = 0; i < span.length; ++i) out[i] = source + byte_mul(out[i], 255 - c);
+            over_run(out, span.length, byte_mul(color, c), 255 - c);
         }
     }
 }

@@ -566,6 +566,56 @@ TEST_F(CanvasTest, ActionsArriveOnlyWhileTheCanvasHasTheFocus) {
 
 // ---- Kept pictures ----
 
+// A layer in view with nothing to show yet shows its frame's background: an artboard of a large design
+// that waits for its layout (its place and pixel size), and one whose tiles a moving frame has no time for
+// and no other zoom of (its laid-out rectangle). Its tiles replace it once they are there.
+TEST_F(CanvasTest, LayersWithNothingToShowYetShowTheirFramesBackground) {
+    std::string cards;
+    for (int i = 0; i < 440; ++i) cards += "<div style='width:8px;padding:1px'>c</div>";
+    const char* colors[] = {"#3366cc", "#cc3366", "#33aa66"};
+    for (int board = 0; board < 12; ++board) {
+        const std::string html = std::string("<div style='display:flex;flex-wrap:wrap;width:400px;height:400px;"
+                                             "background-color:") +
+                                 colors[board % 3] + "'>" + cards + "</div>";
+        insert(html.c_str(), {float(board % 4) * 500, float(board / 4) * 500});
+    }
+    editor->pending_fit.reset();
+    ASSERT_TRUE(editor->ensure_layout_for_view(design_core::Rect{0, 0, 450, 450}, 10));
+    const QColor canvas(Qt::white);
+    auto frame = [&](canvas::Pictures& pictures, bool moving, canvas::Pictures::Counts* counts) {
+        QImage image(950, 450, QImage::Format_ARGB32_Premultiplied);
+        image.fill(canvas);
+        QPainter out(&image);
+        *counts = pictures.paint(out, *editor, canvas::FrameView{0, 0, 1, 1, 950, 450, moving}, canvas);
+        return image;
+    };
+    struct Case {
+        const char* name;
+        bool laid_out, moving;
+        std::size_t stand_ins;
+    };
+    for (const Case& c : {Case{"waiting for its layout", false, false, 1}, Case{"past a moving budget", true, true, 1},
+                          Case{"settled", true, false, 0}}) {
+        SCOPED_TRACE(c.name);
+        if (c.laid_out) editor->ensure_layout();
+        canvas::Pictures pictures;
+        pictures.budget = -std::chrono::microseconds(1);
+        canvas::Pictures::Counts counts;
+        const QImage image = frame(pictures, c.moving, &counts);
+        EXPECT_EQ(counts.stand_ins, c.stand_ins);
+        // The second artboard's middle, clear of its cards, and the gap between the two.
+        EXPECT_EQ(image.pixelColor(700, 420 - 25), QColor("#cc3366"));
+        EXPECT_EQ(image.pixelColor(470, 200), canvas);
+        // The last frame repeats what this one showed.
+        QImage again(950, 450, QImage::Format_ARGB32_Premultiplied);
+        {
+            QPainter out(&again);
+            pictures.paint_last(out);
+        }
+        EXPECT_EQ(again.pixelColor(700, 395), QColor("#cc3366"));
+    }
+}
+
 TEST_F(CanvasTest, KeptPicturesAgreeWithADirectPaint) {
     insert(kArtboards, {30, 20});
     insert(kArtboards, {300, 60});

@@ -88,6 +88,40 @@ std::size_t pixel_bytes(const QImage& image) { return std::size_t(image.width())
 
 Rect grown(Rect r, float by) { return Rect{r.x - by, r.y - by, r.w + 2 * by, r.h + 2 * by}; }
 
+// A length in pixels, none for anything else.
+std::optional<float> pixels(const design_core::Dim* dim) {
+    if (dim == nullptr || !dim->is(design_core::Dim::Kind::Px)) return std::nullopt;
+    return dim->number();
+}
+
+// The frame that stands in for a canvas root with nothing to show yet: its rectangle in canvas units
+// (the laid-out one, or else its place with its width and height where they are lengths in pixels) and
+// its background colour. None for a root not displayed, without a background colour or of another size.
+struct StandIn {
+    Rect rect;
+    design_core::Color color;
+};
+std::optional<StandIn> stand_in_of(const design_core::Document& document, NodeId root, std::optional<Rect> laid_out) {
+    const design_core::Node* node = document.get(root);
+    if (node == nullptr) return std::nullopt;
+    const design_core::Style& style = node->style;
+    if (const design_core::Display* display = style.display(); display && *display == design_core::Display::None)
+        return std::nullopt;
+    const design_core::Color* color = style.background_color();
+    if (color == nullptr || !(color->a > 0)) return std::nullopt;
+    if (laid_out) return StandIn{*laid_out, *color};
+    std::optional<float> w = pixels(style.width()), h = pixels(style.height());
+    if (!w || !h) return std::nullopt;
+    // A content box grows by its padding.
+    if (const design_core::BoxSizing* sizing = style.box_sizing();
+        sizing && *sizing == design_core::BoxSizing::ContentBox) {
+        *w += pixels(style.padding_left()).value_or(0) + pixels(style.padding_right()).value_or(0);
+        *h += pixels(style.padding_top()).value_or(0) + pixels(style.padding_bottom()).value_or(0);
+    }
+    const design_core::Point at = document.root_position(root);
+    return StandIn{Rect{at.x, at.y, *w, *h}, *color};
+}
+
 // The place of a layer on the device grid along one axis: the whole device pixel its anchor falls in and
 // the anchor's phase inside it in 1/4096 of a pixel (a finer step than any anti-aliasing resolves).
 struct Grid {
@@ -164,8 +198,22 @@ Pictures::Counts Pictures::paint(QPainter& out, Editor& editor, const FrameView&
         last_ = counts;
         return counts;
     }
-    const Clock::time_point deadline = Clock::now() + moving_budget;
+    const Clock::time_point deadline = Clock::now() + budget;
     bool painted_one = false;
+    // A stand-in is one pixel of the background colour drawn over the frame's rectangle, so that the last
+    // frame's list repeats it.
+    auto stand_in = [&](NodeId root, std::optional<Rect> laid_out) {
+        const std::optional<StandIn> frame = stand_in_of(document, root, laid_out);
+        if (!frame || !(frame->rect.w > 0) || !(frame->rect.h > 0)) return;
+        const QRectF target(view.pan_x + double(frame->rect.x) * z, view.pan_y + double(frame->rect.y) * z,
+                            double(frame->rect.w) * z, double(frame->rect.h) * z);
+        if (!target.intersects(QRectF(0, 0, view.width, view.height))) return;
+        QImage pixel(1, 1, QImage::Format_ARGB32_Premultiplied);
+        pixel.fill(QColor::fromRgbF(frame->color.r, frame->color.g, frame->color.b, frame->color.a));
+        out.drawImage(target, pixel);
+        shown_.push_back(Draw{target, pixel, nullptr});
+        ++counts.stand_ins;
+    };
 
     TileScene scene;
     paint::Painter painter(document, layout, scene);
@@ -182,7 +230,10 @@ Pictures::Counts Pictures::paint(QPainter& out, Editor& editor, const FrameView&
     out.setRenderHint(QPainter::SmoothPixmapTransform, false);
     for (NodeId root : document.roots()) {
         const design_core::LayoutBox* box = layout.get(root);
-        if (!box) continue;
+        if (!box) {
+            if (layout.waiting()) stand_in(root, std::nullopt);
+            continue;
+        }
         const Rect b = box->bounds;
         if (!(b.w > 0) || !(b.h > 0)) continue;
         const Grid gx = Grid::of(view.pan_x * s + double(box->rect.x) * zs);
@@ -329,7 +380,10 @@ Pictures::Counts Pictures::paint(QPainter& out, Editor& editor, const FrameView&
                 nearest = it->first.zoom;
             }
         }
-        if (!nearest) continue;
+        if (!nearest) {
+            stand_in(root, box->rect);
+            continue;
+        }
         const Key* phase_of = nullptr;
         for (auto it = tiles_.lower_bound(Key{root.value, std::numeric_limits<std::int32_t>::min()});
              it != tiles_.end() && it->first.node == root.value; ++it) {

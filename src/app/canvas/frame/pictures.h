@@ -71,6 +71,7 @@ class Pictures {
         std::size_t reused = 0;  // kept exact tiles drawn again
         std::size_t scaled = 0;  // tiles of another zoom drawn scaled
         std::size_t provisional = 0;  // provisional tiles drawn, at this zoom or scaled
+        std::size_t stand_ins = 0;  // layers shown as their frame's background alone
         bool incomplete = false; // some layer is not shown exactly yet
     };
 
@@ -79,6 +80,9 @@ class Pictures {
 
     // Draws the page of `editor` into `out` (window units; the device is at `view.scale`) over the
     // canvas colour `canvas`, already filled, making the tiles that are missing. One painter for the frame.
+    // A layer in view with nothing to show yet (a canvas root that waits for its layout, or one whose tiles
+    // are past a moving frame's budget with none of another zoom kept) shows its frame's rectangle in its
+    // background colour until its tiles are there.
     Counts paint(QPainter& out, Editor& editor, const FrameView& view, QColor canvas);
     // The page painted directly into one picture of the element, nothing kept: what tiles agree with.
     void paint_direct(QPainter& out, Editor& editor, const FrameView& view, QColor canvas);
@@ -141,6 +145,10 @@ class Pictures {
     std::size_t provisional_ = 0;  // how many kept tiles are provisional
     std::uint64_t frame_ = 0;
     Counts last_;
+
+  public:
+    // How long a frame of a moving camera makes exact tiles; tests shorten it.
+    std::chrono::microseconds budget = moving_budget;
 };
 
 }  // namespace olvik::canvas
