@@ -5,10 +5,8 @@
 
 #include <QImage>
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/allocator_interface.h>
-#endif
 #include <algorithm>
+#include <cstddef>
 #include <chrono>
 #include <fstream>
 #include <set>
@@ -17,6 +15,12 @@
 #include "app/canvas/frame/pictures.h"
 #include "app/kit/grab.h"
 #include "canvas_fixture.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer runtime's count of the bytes its allocator holds for the program (GCC ships no header
+// for it).
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 namespace olvik::ui_test {
 namespace {
@@ -34,12 +38,13 @@ constexpr const char* kAnimated =
 long resident_kib() {
 #if defined(__SANITIZE_ADDRESS__)
     return long(__sanitizer_get_current_allocated_bytes() / 1024);
-#endif
+#else
     std::ifstream status("/proc/self/status");
     std::string line;
     while (std::getline(status, line))
         if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
     return 0;
+#endif
 }
 
 class CanvasShadersTest : public CanvasFixture {
