@@ -10,10 +10,8 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QMimeData>
-#include <QThread>
 #include <QUrl>
 
 #include <algorithm>
@@ -48,13 +46,7 @@ using design_core::NodeId;
 namespace fs = std::filesystem;
 
 bool wait_for(const std::function<bool()>& done, std::chrono::milliseconds limit = testing::kHangBound) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > limit.count()) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(2);
-    }
+    if (!testing::run_until(done, limit)) return false;
     settle();
     return true;
 }

@@ -11,7 +11,6 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QMimeData>
-#include <QThread>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -64,13 +63,7 @@ std::size_t count(const std::string& text, const std::string& what) {
 
 // Events handled, with the real clock running, until `done` holds or `limit` passes.
 bool wait_for(const std::function<bool()>& done, std::chrono::milliseconds limit = testing::kHangBound) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > limit.count()) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(2);
-    }
+    if (!testing::run_until(done, limit)) return false;
     settle();
     return true;
 }

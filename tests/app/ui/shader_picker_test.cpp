@@ -26,13 +26,10 @@ namespace {
 using design_core::NodeId;
 
 bool wait_until(const std::function<bool()>& done) {
-    const auto hung = std::chrono::steady_clock::now() + testing::kHangBound;
-    while (std::chrono::steady_clock::now() < hung) {
+    return testing::run_until([&] {
         settle();
-        if (done()) return true;
-        QTest::qWait(5);
-    }
-    return false;
+        return done();
+    });
 }
 
 // A preview the worker would send: a diagonal ramp tinted by the card's index.

@@ -38,15 +38,6 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using settings_view::SettingsView;
 
-bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds deadline = testing::kHangBound) {
-    const auto end = std::chrono::steady_clock::now() + deadline;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        QTest::qWait(5);
-    }
-    return true;
-}
-
 class SignInPage : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -65,7 +56,7 @@ protected:
         for (std::string& w : words) argv.push_back(w.data());
         argv.push_back(nullptr);
         ASSERT_EQ(posix_spawn(&fake_, argv[0], nullptr, nullptr, argv.data(), environ), 0);
-        ASSERT_TRUE(wait_until([&] { return fs::exists(port_file); }));
+        ASSERT_TRUE(testing::run_until([&] { return fs::exists(port_file); }));
         int port = 0;
         std::ifstream(port_file) >> port;
         ::setenv("OLVIK_API_URL", ("http://127.0.0.1:" + std::to_string(port)).c_str(), 1);
@@ -126,7 +117,7 @@ TEST_F(SignInPage, PressingSignInEndsWithWhoSignedInOnThePage) {
     std::thread([opened] {
         (void)!std::system(("curl -s --noproxy '*' -L -o /dev/null --max-time 20 '" + opened + "'").c_str());
     }).detach();
-    ASSERT_TRUE(wait_until([&] { return account::current()->token != nullptr; }));
+    ASSERT_TRUE(testing::run_until([&] { return account::current()->token != nullptr; }));
     settle();
     EXPECT_EQ(item_of("sign-out"), item);
     EXPECT_EQ(item->title(), "ada@example.com");
@@ -148,7 +139,7 @@ TEST_F(SignInPage, AFailedSignInIsSaidOnThePage) {
     settle();
     kit::SettingsItem* item = item_of("sign-in");
     click(root_->findChild<QWidget*>("sign-in"));
-    ASSERT_TRUE(wait_until([&] { return !account::current()->signing_in; }));
+    ASSERT_TRUE(testing::run_until([&] { return !account::current()->signing_in; }));
     settle();
     EXPECT_EQ(item->description(), "Signing in was cancelled.");
     EXPECT_EQ(account::current()->token, nullptr);
