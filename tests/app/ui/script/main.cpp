@@ -19,6 +19,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <optional>
@@ -30,6 +31,7 @@
 #include "app/kit/grab.h"
 #include "app/look/appearance.h"
 #include "app/look/palette.h"
+#include "app/shaders/worker.h"
 #include "input.h"
 #include "script.h"
 
@@ -435,6 +437,13 @@ int main(int argc, char** argv) {
     }
     app.exec();
     window.reset();
+    // The documents' shader threads end before the exit's handlers free the GPU and compiler libraries'
+    // state under them, as the program's own exit does.
+    if (!shaders::end_workers(std::chrono::seconds(10))) {
+        print_error("shader threads still running at exit");
+        std::fflush(stdout);
+        std::_Exit(1);
+    }
     return status;
 }
 
