@@ -212,12 +212,15 @@ TEST(LayoutEditRuns, TablesLayOutAsFresh) {
     for (std::uint32_t run = 0; run < 2 && !::testing::Test::HasFatalFailure(); ++run) tables(seed + run);
 }
 
-// The long run (CTest label "long", where OLVIK_LONG is set): seeds 1 to OLVIK_SEEDS (200 unless given).
+// The long run (CTest label "long", where OLVIK_LONG is set): OLVIK_SEEDS seeds (200 unless given) from
+// OLVIK_FIRST_SEED (1 unless given).
 TEST(LayoutEditRuns, DocumentsLayOutAsFreshOverManySeeds) {
     if (std::getenv("OLVIK_LONG") == nullptr) GTEST_SKIP() << "set OLVIK_LONG=1 for the run over many seeds";
     std::uint32_t seeds = 200;
     if (const char* s = std::getenv("OLVIK_SEEDS")) seeds = static_cast<std::uint32_t>(std::strtoul(s, nullptr, 10));
-    for (std::uint32_t seed = 1; seed <= seeds && !::testing::Test::HasFatalFailure(); ++seed) {
+    std::uint32_t first = 1;
+    if (const char* s = std::getenv("OLVIK_FIRST_SEED")) first = static_cast<std::uint32_t>(std::strtoul(s, nullptr, 10));
+    for (std::uint32_t seed = first; seed - first < seeds && !::testing::Test::HasFatalFailure(); ++seed) {
         float_and_whole_documents(seed);
         if (!::testing::Test::HasFatalFailure()) tables(seed);
     }

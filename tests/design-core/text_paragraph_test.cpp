@@ -87,8 +87,8 @@ TEST(LayoutText, LineBreaking) {
         {"nowrap", "aa bb cc", 10, WhiteSpace::NoWrap, {{0, 8}}, {80}},
         {"pre", "aa bb cc", 10, WhiteSpace::Pre, {{0, 8}}, {80}},
         {"pre-wrap wraps", "aa bb", 30, WhiteSpace::PreWrap, {{0, 3}, {3, 5}}, {20, 20}},
-        {"0.01 tolerance", "aa bb", 49.995f, WhiteSpace::Normal, {{0, 5}}, {50}},
-        {"beyond the tolerance", "aa bb", 49.985f, WhiteSpace::Normal, {{0, 3}, {3, 5}}, {20, 20}},
+        {"a 1/64 px step over the room", "aa bb", 49.985f, WhiteSpace::Normal, {{0, 5}}, {50}},
+        {"two steps over the room", "aa bb", 49.97f, WhiteSpace::Normal, {{0, 3}, {3, 5}}, {20, 20}},
         {"NaN limit: nothing fits", "aa bb cc", kNaN, WhiteSpace::Normal, {{0, 3}, {3, 6}, {6, 8}},
          {20, 20, 20}},
         {"infinite limit: everything fits", "aa bb cc", kInf, WhiteSpace::Normal, {{0, 8}}, {80}},
@@ -103,6 +103,35 @@ TEST(LayoutText, LineBreaking) {
     }
     TextLayout unwrapped = layout_text("aa bb cc", style_with(), false, shaper, 10, 2);
     EXPECT_EQ(unwrapped.lines.size(), 1u);
+}
+
+// Widths and rooms where Chromium's lines were measured (DejaVu Sans at 13 px: "billing grid" 68.784,
+// "order page" 71.265, "grid page" 62.061): the line's width rounds up to 1/64 px, the room down, and a
+// line one step over still fits.
+TEST(LineFits, OnTheSixtyFourthPixelGrid) {
+    struct Case {
+        float width;
+        float room;
+        bool fits;
+    };
+    const Case cases[] = {
+        {68.784f, 68.78125f, true},     // 4403 in 4402
+        {68.784f, 68.7734f, false},     // 4403 in 4401.5: the room rounds down
+        {71.265f, 71.25f, true},        // 4561 in 4560, 0.015 px over
+        {62.061f, 62.046875f, true},    // 3972 in 3971
+        {62.061f, 62.04f, false},       // 3972 in 3970.56
+        {50.0f, 50.0f, true},
+        {50.0f, 49.984375f, true},      // exactly one step over
+        {50.0f, 49.96875f, false},      // two steps
+        {50.0f, 50.0f - 1e-5f, true},   // float error on a length already on the grid
+        {50.0f + 1e-5f, 49.984375f, true},
+        {0.0f, 0.0f, true},
+        {10.0f, kInf, true},
+        {kInf, 1e9f, false},
+        {10.0f, kNaN, false},
+        {kNaN, 100.0f, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(line_fits(c.width, c.room), c.fits) << c.width << " in " << c.room;
 }
 
 TEST(LayoutText, LetterSpacingCountsEveryCharacter) {

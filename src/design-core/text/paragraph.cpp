@@ -115,6 +115,15 @@ LineMetrics line_metrics(const TextStyle& style, const FontMetrics& metrics, flo
     return {line_height, baseline};
 }
 
+bool line_fits(float width, float room) {
+    // NOTE: Blink lays lines out on its 1/64 px LayoutUnit: a text's width rounded up, the available width
+    // rounded down and one unit added. The small allowance keeps a length already on the grid from
+    // moving to the next step by float error.
+    constexpr double grid = 64;
+    constexpr double error = 0.01;
+    return std::ceil(double(width) * grid - error) <= std::floor(double(room) * grid + error) + 1;
+}
+
 // css-text-3 §5: greedy line breaking; a word that fits no line stands alone.
 std::vector<TextRange> break_lines(const ParagraphMeasure& measure, std::span<const std::size_t> breaks,
                                    std::size_t length, const std::function<float(std::size_t, std::size_t)>& limit,
@@ -125,7 +134,9 @@ std::vector<TextRange> break_lines(const ParagraphMeasure& measure, std::span<co
     std::optional<std::size_t> fit;
     LineMeasure line(measure);
     // The line being filled is line number lines.size() of the paragraph.
-    auto fits = [&](std::size_t from, std::size_t to) { return line.width(from, to) <= limit(lines.size(), from); };
+    auto fits = [&](std::size_t from, std::size_t to) {
+        return line_fits(line.width(from, to), limit(lines.size(), from));
+    };
     // css2 §9.5: a line too short for its first piece moves down until the piece fits or no float
     // shortens it.
     auto first_fits = [&](std::size_t from, std::size_t to) {
@@ -190,7 +201,7 @@ TextLayout layout_text(std::string_view text, const TextStyle& style, bool wrap,
 
     const bool wrapping =
         wrap && style.white_space != WhiteSpace::NoWrap && style.white_space != WhiteSpace::Pre;
-    const float limit = max_width + 0.01f;
+    const float limit = max_width;
     const bool spaced = style.letter_spacing != 0;  // a NaN counts as spacing
 
     // Paragraphs at the line feeds, each shaped once and broken into lines.

@@ -122,8 +122,13 @@ struct LineMetrics {
 };
 LineMetrics line_metrics(const TextStyle& style, const FontMetrics& metrics, float scale);
 
+// Whether a line `width` wide fits in `room`. Browsers measure both on a grid of 1/64 px: the line's
+// width rounded up to it, the room down, and a line one step wider than the room still fits.
+bool line_fits(float width, float room);
+
 // Greedy line breaking of one paragraph of length `length` at the ascending candidates `breaks` (then
-// the end): line i of the paragraph, starting at offset s, may take `limit(i, s)`; a line always ends at
+// the end): line i of the paragraph, starting at offset s, has the room `limit(i, s)` (see line_fits); a
+// line always ends at
 // the ascending `forced` offsets, each also one of `breaks`. Where the first piece of line i does not fit,
 // `lower(i)` may move the line down to where its limit is another and say so, and the piece is measured
 // again. Lines come back as paragraph ranges.

@@ -184,7 +184,7 @@ struct OpenRange {
     float after;   // and at the end edge
 };
 
-// The atomic ranges of one paragraph at offset o wider than `limit`.
+// The atomic ranges of one paragraph at offset o that do not fit in `limit`.
 std::vector<OpenRange> open_ranges(const ParagraphMeasure& measure, std::size_t o,
                                    std::span<const TextRange> atomic_ranges, std::span<const TextSegment> segments,
                                    float limit) {
@@ -194,7 +194,7 @@ std::vector<OpenRange> open_ranges(const ParagraphMeasure& measure, std::size_t 
         if (r.start < o || r.end > o + length || r.start >= r.end) continue;
         const std::size_t start = r.start - o;
         const std::size_t end = r.end - o;
-        if (!(measure.width(start, end) > limit)) continue;
+        if (line_fits(measure.width(start, end), limit)) continue;
         OpenRange open{start, end, 0, 0};
         for (const TextSegment& seg : segments) {
             if (seg.object || seg.start < r.start || seg.end > r.end) continue;
@@ -328,7 +328,7 @@ TextLayout layout_rich_around(std::string_view text, const TextStyle& style, std
     const LineMetrics lm_1 = line_metrics(style, layout.metrics, 1);
     const bool wrapping =
         wrap && style.white_space != WhiteSpace::NoWrap && style.white_space != WhiteSpace::Pre;
-    const float limit = max_width + 0.01f;
+    const float limit = max_width;
     const float indent = style.text_extras().text_indent;
     layout.segments.assign(segments.begin(), segments.end());
 
