@@ -132,9 +132,14 @@ void Editor::request_images() {
     auto want = [&](ImageJob job) {
         if (wanted.insert(job).second) jobs.push_back(std::move(job));
     };
-    for (NodeId id : document.all_in_order(document.roots())) {
-        const design_core::Node* node = document.get(id);
+    // The page's nodes in document order, each looked up once.
+    std::vector<NodeId> stack(document.roots().rbegin(), document.roots().rend());
+    while (!stack.empty()) {
+        const design_core::Node* node = document.get(stack.back());
+        stack.pop_back();
         if (!node) continue;
+        if (const auto* children = node->content.child_ids())
+            stack.insert(stack.end(), children->rbegin(), children->rend());
         if (const std::string* src = node->content.image_src()) want(ImageJob::image(*src));
         if (const design_core::BgImages* layers = node->style.background_image())
             for (const design_core::BgImage& layer : layers->layers)
