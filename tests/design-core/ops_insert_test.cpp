@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+#include <unordered_set>
+
 #include "design-core/components/components.h"
 #include "design-core/ops/insert.h"
 #include "document_fixtures.h"
@@ -87,6 +91,47 @@ TEST(NormalizeSelection, KeepsTopMostInDocumentOrder) {
         {{}, {}},
     };
     for (const Case& c : cases) EXPECT_EQ(ops::normalize_selection(doc, c.ids), c.want);
+}
+
+// The top-most of the ids by a walk of the whole page, the order the selection is defined by.
+std::vector<NodeId> top_most_by_walk(const Document& doc, std::span<const NodeId> ids) {
+    const std::unordered_set<NodeId> wanted(ids.begin(), ids.end());
+    std::vector<NodeId> top;
+    for (NodeId id : doc.all_in_order(doc.roots())) {
+        const std::vector<NodeId> above = doc.ancestors(id);
+        if (wanted.contains(id) && std::none_of(above.begin(), above.end(), [&](NodeId a) { return wanted.contains(a); }))
+            top.push_back(id);
+    }
+    return top;
+}
+
+// Selections of a few ids and of many, on a tree of three roots with nodes of another page and a node
+// attached nowhere among them, come out as a walk of the page gives them.
+TEST(NormalizeSelection, AgreesWithAWalkOfThePage) {
+    Document doc;
+    std::mt19937 random(7);
+    std::vector<NodeId> all;
+    for (int r = 0; r < 3; ++r) all.push_back(add_frame(doc));
+    for (int i = 0; i < 300; ++i) {
+        const NodeId parent = all[random() % all.size()];
+        const std::size_t count = doc.children(parent).size();
+        const NodeId child = doc.create("div", Style{}, Content::children());
+        doc.attach(child, parent, count == 0 ? std::size_t{0} : random() % (count + 1), {});
+        all.push_back(child);
+    }
+    const std::size_t page = doc.add_page("Two", std::nullopt);
+    const NodeId elsewhere = doc.create("div", Style{}, Content::children());
+    doc.attach_to_page(elsewhere, page, {});
+    const NodeId inside_elsewhere = add_frame(doc, elsewhere);
+    const NodeId loose = doc.create("div", Style{}, Content::children());
+    all.insert(all.end(), {elsewhere, inside_elsewhere, loose, NodeId{99999}});
+    for (std::size_t size : {1, 2, 3, 8, 64, 65, 200}) {
+        for (int round = 0; round < 20; ++round) {
+            std::vector<NodeId> ids;
+            for (std::size_t i = 0; i < size; ++i) ids.push_back(all[random() % all.size()]);
+            EXPECT_EQ(ops::normalize_selection(doc, ids), top_most_by_walk(doc, ids)) << size << " ids, round " << round;
+        }
+    }
 }
 
 // Where each mode puts two new nodes X, Y relative to a target: a child b of frame P (children a, b,

@@ -212,6 +212,8 @@ class Editor {
 
     // ---- Image jobs ----
     void request_images();
+    // Whether the walk of `request_images` would find no picture and leave the queue as it stands.
+    bool page_still_needs_no_images() const;
     void queue_image(ImageJob job);
     void start_image_jobs();
     std::vector<images::SharedImage> retire_all_images();
@@ -247,6 +249,10 @@ class Editor {
     std::deque<ImageJob> image_queue;
     std::unordered_set<ImageJob, ImageJobHash> queued_images;
     std::unordered_set<ImageJob, ImageJobHash> wanted_images;
+    // The document version and the page's roots of the last walk for pictures, by which an edit of a page
+    // that needed none is checked from the change record alone; none before the first walk.
+    std::optional<std::uint64_t> images_walked_at;
+    std::vector<design_core::NodeId> images_walked_roots;
     std::shared_ptr<async::AsyncMutex> save_lock = std::make_shared<async::AsyncMutex>();
     // The sending end that the shader store's background work clones; the listener holds the other end.
     async::Sender<Wake> shader_wake;

@@ -124,27 +124,85 @@ static async::Task<async::Done> run_image_job(WeakEditor weak, images::ImageSour
     co_return async::Done{};
 }
 
+namespace {
+
+// The pictures one node asks for, in order: its image, its background images, its shader's image.
+template <typename Want>
+void node_images(const design_core::Node& node, const ShaderFills& fills, Want&& want) {
+    if (const std::string* src = node.content.image_src()) want(ImageJob::image(*src));
+    if (const design_core::BgImages* layers = node.style.background_image())
+        for (const design_core::BgImage& layer : layers->layers)
+            if (const auto* url = std::get_if<design_core::BgImage::Url>(&layer.layer)) want(ImageJob::image(url->url));
+    if (std::optional<ShaderSpec> spec = fills.from_attrs(node.attributes)) {
+        auto image = spec->params.find("image");
+        if (image != spec->params.end() && image->is_string() && !image->get<std::string>().empty())
+            want(ImageJob::shader(image->get<std::string>(), fills.processor(spec->id)));
+    }
+}
+
+// Calls `visit` with each node of the subtrees of `tops`, in document order, until it answers false;
+// whether it never did.
+template <typename Visit>
+bool each_below(const design_core::Document& document, std::span<const NodeId> tops, Visit&& visit) {
+    std::vector<NodeId> stack(tops.rbegin(), tops.rend());
+    while (!stack.empty()) {
+        const design_core::Node* node = document.get(stack.back());
+        stack.pop_back();
+        if (!node) continue;
+        if (const auto* children = node->content.child_ids())
+            stack.insert(stack.end(), children->rbegin(), children->rend());
+        if (!visit(*node)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool Editor::page_still_needs_no_images() const {
+    // The last walk found nothing and nothing waits; the same roots on the page.
+    if (!images_walked_at || !wanted_images.empty() || !image_queue.empty() || !queued_images.empty()) return false;
+    if (document.roots() != images_walked_roots) return false;
+    // What the page holds now that the last walk did not see: the nodes written since, and whatever hangs
+    // under a parent whose child list changed (new nodes and moved subtrees); a record too old to tell
+    // takes the walk.
+    const std::optional<std::vector<NodeId>> written = document.layout_changes_since(*images_walked_at);
+    const std::optional<std::vector<NodeId>> relisted = document.child_list_changes_since(*images_walked_at);
+    if (!written || !relisted) return false;
+    bool asks = false;
+    auto none = [&](const design_core::Node& node) {
+        node_images(node, shader_fills, [&](const ImageJob&) { asks = true; });
+        return !asks;
+    };
+    for (NodeId id : *written)
+        if (const design_core::Node* node = document.get(id); node && !none(*node)) return false;
+    return each_below(document, *relisted, none);
+}
+
 void Editor::request_images() {
     Update update(*this);
+    // The change record settled, so that the version kept below names everything the walk reads.
+    (void)document.layout_revision();
+    const std::uint64_t version = document.version();
+    // A page that needed no pictures and whose change since brought none still needs none: the walk
+    // would find no job, and none waits to leave the queue.
+    if (page_still_needs_no_images()) {
+        images_walked_at = version;
+        start_image_jobs();
+        return;
+    }
     // The page's jobs in document order, each once.
     std::unordered_set<ImageJob, ImageJobHash> wanted;
     std::vector<ImageJob> jobs;
     auto want = [&](ImageJob job) {
         if (wanted.insert(job).second) jobs.push_back(std::move(job));
     };
-    for (NodeId id : document.all_in_order(document.roots())) {
-        const design_core::Node* node = document.get(id);
-        if (!node) continue;
-        if (const std::string* src = node->content.image_src()) want(ImageJob::image(*src));
-        if (const design_core::BgImages* layers = node->style.background_image())
-            for (const design_core::BgImage& layer : layers->layers)
-                if (const auto* url = std::get_if<design_core::BgImage::Url>(&layer.layer)) want(ImageJob::image(url->url));
-        if (std::optional<ShaderSpec> spec = shader_fills.from_attrs(node->attributes)) {
-            auto image = spec->params.find("image");
-            if (image != spec->params.end() && image->is_string() && !image->get<std::string>().empty())
-                want(ImageJob::shader(image->get<std::string>(), shader_fills.processor(spec->id)));
-        }
-    }
+    // The page's nodes in document order, each looked up once.
+    each_below(document, document.roots(), [&](const design_core::Node& node) {
+        node_images(node, shader_fills, want);
+        return true;
+    });
+    images_walked_at = version;
+    images_walked_roots = document.roots();
     // Jobs no longer wanted leave the queue; a running one runs on and its result is dropped.
     std::erase_if(image_queue, [&](const ImageJob& job) { return !wanted.contains(job); });
     std::erase_if(queued_images, [&](const ImageJob& job) { return !wanted.contains(job); });

@@ -158,6 +158,8 @@ void Editor::reset_caches() {
     image_queue.clear();
     queued_images.clear();
     wanted_images.clear();
+    images_walked_at.reset();
+    images_walked_roots.clear();
     images_in_flight = 0;
     // 3 to 5. No shaped text, document fonts or web fonts stay.
     shapes = ShapeCache{};

@@ -32,6 +32,34 @@ bool start_tags_over(std::string_view html, std::size_t bound) {
 // Successive canvas roots of one move stand this far apart, downwards.
 constexpr float MOVE_SPACING = 20;
 
+// Up to this many ids, a selection is ordered by the ids' paths rather than by a walk of the page.
+constexpr std::size_t kPathOrderedSelection = 64;
+
+// The child indexes from the current page's root list down to `id`; none when `id` is not reached from
+// the current page's roots or when one of its ancestors is in `wanted`.
+std::optional<std::vector<std::size_t>> page_path(const Document& doc, NodeId id,
+                                                  const std::unordered_set<NodeId>& wanted) {
+    std::vector<std::size_t> path;
+    const Node* node = doc.get(id);
+    if (!node) return std::nullopt;
+    while (node->parent) {
+        const NodeId parent = *node->parent;
+        if (wanted.contains(parent)) return std::nullopt;
+        const std::span<const NodeId> siblings = doc.children(parent);
+        const auto at = std::find(siblings.begin(), siblings.end(), node->id);
+        if (at == siblings.end()) return std::nullopt;
+        path.push_back(static_cast<std::size_t>(at - siblings.begin()));
+        node = doc.get(parent);
+        if (!node) return std::nullopt;
+    }
+    const auto& roots = doc.roots();
+    const auto at = std::find(roots.begin(), roots.end(), node->id);
+    if (at == roots.end()) return std::nullopt;
+    path.push_back(static_cast<std::size_t>(at - roots.begin()));
+    std::reverse(path.begin(), path.end());
+    return path;
+}
+
 bool is_current_root(const Document& doc, NodeId id) {
     const auto& roots = doc.roots();
     return std::find(roots.begin(), roots.end(), id) != roots.end();
@@ -92,6 +120,20 @@ std::optional<InsertMode> InsertMode::parse(std::string_view text) {
 std::vector<NodeId> normalize_selection(const Document& doc, std::span<const NodeId> ids) {
     const std::unordered_set<NodeId> wanted(ids.begin(), ids.end());
     std::vector<NodeId> top;
+    if (wanted.empty()) return top;
+    // A few ids are placed by their paths up to the page, so an edit of one layer does not walk the
+    // whole page; many are taken in one walk of the page instead.
+    if (wanted.size() <= kPathOrderedSelection) {
+        std::vector<std::pair<std::vector<std::size_t>, NodeId>> placed;
+        for (NodeId id : wanted) {
+            std::optional<std::vector<std::size_t>> path = page_path(doc, id, wanted);
+            if (path) placed.emplace_back(std::move(*path), id);
+        }
+        // Document order is the order of the paths, a parent before its children.
+        std::sort(placed.begin(), placed.end());
+        for (auto& [path, id] : placed) top.push_back(id);
+        return top;
+    }
     for (NodeId id : doc.all_in_order(doc.roots())) {
         if (!wanted.contains(id)) continue;
         const std::vector<NodeId> above = doc.ancestors(id);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
 #include <filesystem>
 #include <map>
 #include <sys/wait.h>
@@ -10,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "design-core/ops/style.h"
 #include "editor_fixture.h"
 #include "shaders/catalog.h"
 
@@ -203,6 +205,79 @@ TEST_F(ImageJobs, ShaderPicturesArePreparedForTheirShader) {
         ASSERT_NE(ready, nullptr) << std::get<images::ShaderImageFailed>(found->second).message;
         EXPECT_EQ(ready->width, c.width);
         EXPECT_EQ(ready->height, c.height);
+    }
+}
+
+// A page without pictures keeps needing none through edits that bring none, and an edit that brings one
+// asks for it: after each edit the pictures wanted are those a walk of the whole page finds.
+TEST_F(EditorTest, EditsOfAPageWithoutPicturesWantWhatAWalkOfThePageWants) {
+    struct Case {
+        const char* what;
+        std::function<void(Editor&, NodeId inner)> prepare;  // before the page is seen without pictures
+        std::function<void(Editor&, NodeId inner)> edit;
+        bool wants;
+    };
+    auto picture = [](Editor& e, const std::string& src) {
+        return e.document.create("img", design_core::Style{}, design_core::Content::image(src));
+    };
+    const Case cases[] = {
+        {"a style edit", nullptr,
+         [](Editor& e, NodeId inner) { (void)design_core::ops::set_styles(e.document, inner, {{"width", "30px"}}); },
+         false},
+        {"a frame inserted", nullptr,
+         [](Editor& e, NodeId inner) {
+             e.document.attach(e.document.create("div", design_core::Style{}, design_core::Content::children()), inner,
+                               0, {});
+         },
+         false},
+        {"a picture inserted", nullptr,
+         [&](Editor& e, NodeId inner) { e.document.attach(picture(e, "/nowhere/a.png"), inner, std::nullopt, {}); },
+         true},
+        {"a background picture set", nullptr,
+         [](Editor& e, NodeId inner) {
+             (void)design_core::ops::set_styles(e.document, inner, {{"background-image", "url('/nowhere/b.png')"}});
+         },
+         true},
+        {"a subtree holding a picture attached", nullptr,
+         [&](Editor& e, NodeId inner) {
+             const NodeId frame = e.document.create("div", design_core::Style{}, design_core::Content::children());
+             const NodeId holder = e.document.create("div", design_core::Style{}, design_core::Content::children());
+             e.document.attach(holder, frame, std::nullopt, {});
+             e.document.attach(picture(e, "/nowhere/c.png"), holder, std::nullopt, {});
+             e.document.attach(frame, inner, std::nullopt, {});
+         },
+         true},
+        {"the removal of a picture undone",
+         [&](Editor& e, NodeId inner) {
+             const NodeId image = picture(e, "/nowhere/d.png");
+             e.document.attach(image, inner, std::nullopt, {});
+             e.ensure_layout();
+             e.document.checkpoint();
+             e.document.remove(image);
+         },
+         [](Editor& e, NodeId) { ASSERT_TRUE(e.document.undo()); }, true},
+        {"a page with a picture shown",
+         [&](Editor& e, NodeId) {
+             const std::size_t page = e.document.add_page("Two", std::nullopt);
+             e.document.attach_to_page(picture(e, "/nowhere/e.png"), page, {});
+         },
+         [](Editor& e, NodeId) { ASSERT_TRUE(e.document.set_current_page(1)); }, true},
+    };
+    for (const Case& c : cases) {
+        editor = Editor::create(EditorSetup{std::vector<std::string>{}});
+        const NodeId root = add("<div><div></div><p>words</p></div>").at(0);
+        const NodeId inner = editor->document.children(root)[0];
+        if (c.prepare) c.prepare(*editor, inner);
+        editor->ensure_layout();
+        ASSERT_TRUE(editor->wanted_images.empty()) << c.what;
+        c.edit(*editor, inner);
+        editor->ensure_layout();
+        const auto wanted = editor->wanted_images;
+        EXPECT_EQ(!wanted.empty(), c.wants) << c.what;
+        // The same page walked whole.
+        editor->images_walked_at.reset();
+        editor->request_images();
+        EXPECT_TRUE(editor->wanted_images == wanted) << c.what;
     }
 }
 
