@@ -20,6 +20,7 @@
 using namespace design_core;
 using design_core::testing::add_node;
 using design_core::testing::add_root;
+using design_core::testing::add_text;
 using design_core::testing::FixedShaper;
 using design_core::testing::TableSizes;
 
@@ -395,6 +396,43 @@ TEST(LayoutEngineRandom, IncrementalEqualsFreshOverManySeeds) {
         edit_undo_and_compare(seed);
         if (::testing::Test::HasFatalFailure()) return;
     }
+}
+
+// A text placed in a width keeps its objects' sizes for that width however many other widths its objects
+// are measured for later: here a moved span's nested text is measured for more widths than a text keeps
+// sizes of before its kept final layout places it again, and its object must stand where a fresh layout
+// puts it.
+TEST(LayoutEngineIncremental, PlacedTextKeepsItsObjectSizes) {
+    Document doc;
+    FixedShaper shaper;
+    TableSizes sizes;
+    const NodeId grid = add_root(doc, "display: grid; width: 300px; grid-template-columns: 1fr 100px", {500, 0});
+    const NodeId left = add_node(doc, grid, "span", "width: 40px; height: 15px; float: left");
+    const NodeId right = add_node(doc, left, "div", "width: 30%; height: 8px; margin: 2px; float: right");
+    const NodeId abs = add_node(doc, right, "span", "position: absolute; top: 3px; left: 4px; width: 20px");
+    add_node(doc, abs, "div", "width: 40px; height: 15px; float: left");
+    add_text(doc, grid, "lorem ipsum lorem \xEF\xBF\xBC", "display: grid; width: 50%; grid-template-columns: repeat(2, 1fr)");
+    add_text(doc, grid, "\xEF\xBF\xBC lorem", "display: flex; gap: 3px; padding: 4px");
+    add_node(doc, grid, "img", "width: 20px", Content::image("x.png"));
+    add_node(doc, grid, "img", "", Content::image("x.png"));
+    add_text(doc, grid, "dolor sit \xEF\xBF\xBC \xEF\xBF\xBC amet amet dolor");
+    const NodeId moved = add_node(doc, grid, "span", "position: relative; padding-left: 6px");
+    sizes.sizes[add_node(doc, moved, "img", "width: 20px", Content::image("x.png"))] = {40, 30};
+    add_text(doc, moved, "dolor a lorem amet ipsum \xEF\xBF\xBC sit sit", "display: flex; gap: 3px; padding: 4px");
+    // The outer text's object, holding a text whose own object is an empty box of height 10.
+    const NodeId cleared = add_node(doc, moved, "span", "height: 4px; clear: both");
+    add_text(doc, cleared, "\xEF\xBF\xBC dolor \xEF\xBF\xBC amet ipsum amet amet ipsum");
+    add_node(doc, cleared, "span", "height: 10px");
+    const NodeId block = add_node(doc, moved, "div", "width: 30%; margin: 2px 5px");
+    const NodeId grown = add_node(doc, block, "div", "min-width: 10px; flex-grow: 1");
+    add_text(doc, grown, "lorem", "display: grid; width: 50%; grid-template-columns: repeat(2, 1fr)");
+    add_text(doc, grid, "lorem sit ipsum", "height: 5px; order: -1");
+
+    LayoutEngine engine("system-ui, sans-serif");
+    engine.update(doc, shaper, sizes);
+    doc.move_node(moved, abs, std::nullopt, {});
+    engine.update(doc, shaper, sizes);
+    expect_same_as_fresh(engine, doc, shaper, sizes, 1);
 }
 
 }  // namespace

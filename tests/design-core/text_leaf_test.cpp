@@ -230,7 +230,10 @@ TEST(TextLeafLayout, MeasuredCacheKeepsEightWidths) {
     TextLeaf leaf = object_leaf();
     for (float w = 0; w < 9; ++w) leaf.measured_objects(w, {{w, 0, 0, 0}});
     ASSERT_EQ(leaf.measured.size(), 8u);
-    EXPECT_EQ(leaf.measured.front().first, 1.0f);
+    // The first entry (the placed width's, which the layout moves there) stays; the next oldest goes.
+    EXPECT_EQ(leaf.measured.front().first, 0.0f);
+    EXPECT_EQ(leaf.measured[1].first, 2.0f);
+    EXPECT_EQ(leaf.measured.back().first, 8.0f);
 }
 
 TEST(TextLeafLayout, ObjectAlignmentShifts) {

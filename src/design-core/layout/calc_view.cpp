@@ -47,6 +47,12 @@ WidthKey width_key(AvailableSpace::Kind kind, float width) {
     return std::isnan(width) ? 0.0f : std::max(width, 0.0f);
 }
 
+void keep_placed_sizes_first(TextLeaf& leaf, WidthKey key) {
+    const auto found = std::find_if(leaf.measured.begin(), leaf.measured.end(),
+                                    [&](const auto& e) { return same_key(e.first, key); });
+    if (found != leaf.measured.end()) std::rotate(leaf.measured.begin(), found, found + 1);
+}
+
 }  // namespace
 
 float resolve_calc(const CalcMap& calcs, box_layout::CalcHandle handle, float basis) {
@@ -145,6 +151,9 @@ void CalcView::after_dispatch(PlatformNode node, const LayoutInput& input, Layou
         const float content = std::max(0.0f, inner - padding.left - padding.right);
         measure_inline_objects(*leaf, AvailableSpace::definite(content));
         leaf = text_leaf_of(tree(), node);
+        // The sizes for the width the text is placed in go first, where no later measurement for another
+        // width pushes them out: a later layout that keeps this one places the text here again unmeasured.
+        if (!measuring()) keep_placed_sizes_first(*leaf, width_key(AvailableSpace::Kind::Definite, content));
     }
     // The baseline is the first line's: of the layout just measured, or, when the leaf layout measured
     // nothing (both sizes known), of the layout for the width the text is placed in, never one left from

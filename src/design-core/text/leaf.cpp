@@ -229,7 +229,9 @@ void TextLeaf::measured_objects(WidthKey key, std::vector<ObjectMetrics> metrics
         if (found->second == metrics) return;
         found->second = std::move(metrics);
     } else {
-        if (measured.size() >= MEASURED_ENTRIES) measured.erase(measured.begin());
+        // The first entry stays: it holds the sizes for the width the text was last placed in (the layout
+        // moves them first), which a kept final layout places the text in again without measuring it.
+        if (measured.size() >= MEASURED_ENTRIES) measured.erase(measured.begin() + 1);
         measured.emplace_back(key, std::move(metrics));
     }
     std::erase_if(line_layouts, [&](const auto& e) { return same_key(e.first, key); });
