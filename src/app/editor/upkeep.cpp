@@ -46,13 +46,10 @@ class Replaced final : public design_core::ReplacedSizes {
 // Designs of up to this many layers are laid out whole in the frame that needs them.
 constexpr std::size_t whole_layout_layers = 5000;
 
-// A length in pixels of the root's own style, none for anything else.
-std::optional<float> pixels(const design_core::Style& style, std::string_view name) {
-    const std::optional<std::string> text = style.get(name);
-    if (!text) return std::nullopt;
-    auto dim = design_core::Dim::parse_css(*text);
-    if (!dim || !dim.value().is(design_core::Dim::Kind::Px)) return std::nullopt;
-    return dim.value().number();
+// A declared length in pixels, none for anything else.
+std::optional<float> pixels(const design_core::Dim* dim) {
+    if (dim == nullptr || !dim->is(design_core::Dim::Kind::Px)) return std::nullopt;
+    return dim->number();
 }
 
 // Whether the canvas root `root` may meet `view` before it is laid out: it covers its position and its
@@ -62,7 +59,7 @@ bool may_meet(const design_core::Document& document, NodeId root, design_core::R
     const design_core::Node* node = document.get(root);
     if (!node) return false;
     const design_core::Point at = document.root_position(root);
-    const std::optional<float> w = pixels(node->style, "width"), h = pixels(node->style, "height");
+    const std::optional<float> w = pixels(node->style.width()), h = pixels(node->style.height());
     return at.x <= view.x + view.w && at.y <= view.y + view.h && (!w || at.x + *w >= view.x) &&
            (!h || at.y + *h >= view.y);
 }
